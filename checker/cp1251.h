@@ -1,0 +1,59 @@
+// Verdict texts are kept in the source as UTF-8 and turned into their
+// Windows-1251 bytes while compiling; a letter without a Windows-1251 byte
+// stops the build.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace checker {
+
+template <std::size_t N>
+struct Cp1251Text {
+    char bytes[N] = {};
+    std::int32_t size = 0;
+};
+
+consteval unsigned char cp1251_byte(char32_t c) {
+    if (c < 0x80) return static_cast<unsigned char>(c);
+    if (c >= U'А' && c <= U'я') return static_cast<unsigned char>(0xC0 + (c - U'А'));
+    switch (c) {
+        case U'Ё': return 0xA8;
+        case U'ё': return 0xB8;
+        case U'Є': return 0xAA;
+        case U'є': return 0xBA;
+        case U'І': return 0xB2;
+        case U'і': return 0xB3;
+        case U'Ї': return 0xAF;
+        case U'ї': return 0xBF;
+        case U'Ґ': return 0xA5;
+        case U'ґ': return 0xB4;
+        case U'’': return 0x92;
+        default: throw "letter without a Windows-1251 byte";
+    }
+}
+
+template <std::size_t N>
+consteval Cp1251Text<N> cp1251(const char8_t (&utf8)[N]) {
+    Cp1251Text<N> out;
+    for (std::size_t i = 0; i + 1 < N;) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        char32_t c;
+        if (b < 0x80) {
+            c = b;
+            i += 1;
+        } else if ((b & 0xE0) == 0xC0) {
+            c = (char32_t(b & 0x1F) << 6) | (utf8[i + 1] & 0x3F);
+            i += 2;
+        } else if ((b & 0xF0) == 0xE0) {
+            c = (char32_t(b & 0x0F) << 12) | (char32_t(utf8[i + 1] & 0x3F) << 6) | (utf8[i + 2] & 0x3F);
+            i += 3;
+        } else {
+            throw "letter outside the Basic Multilingual Plane";
+        }
+        out.bytes[out.size++] = static_cast<char>(cp1251_byte(c));
+    }
+    return out;
+}
+
+}  // namespace checker

@@ -1,0 +1,67 @@
+#include "checker/graph.h"
+
+#include "checker/driver.h"
+#include "textio/fatal.h"
+
+namespace checker {
+
+EDGE E[NE_MAX + 1];
+std::int32_t NV = 0;
+std::int32_t NE = 0;
+std::uint64_t W0 = 0;
+std::int32_t K = 0;
+std::int32_t NT = 0;
+
+namespace {
+
+void read_edges() {
+    const std::int32_t last = NE;
+    for (K = 1; K <= last; ++K) {
+        const std::uint32_t a = textio::read_unsigned(F0);
+        const std::uint32_t b = textio::read_unsigned(F0);
+        const std::int32_t w = textio::read_signed(F0);
+        textio::skip_line(F0);
+        if (K > NE_MAX) textio::stop_range();
+        if (a > END_POINT_MAX || b > END_POINT_MAX) textio::stop_range();
+        E[K] = {w, static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b), K};
+        // Past the end of the data every line reads as 0 0 0, so the rest of
+        // the loop would store exactly these entries, then meet the same
+        // range stop at NE_MAX + 1; doing it at once spares millions of reads.
+        if (textio::reads_only_zeros(F0)) {
+            while (K < last) {
+                if (K == NE_MAX) textio::stop_range();
+                ++K;
+                E[K] = {0, 0, 0, K};
+            }
+        }
+    }
+}
+
+void add_reference_costs() {
+    W0 = 0;
+    std::int32_t count = 0;
+    if (__builtin_sub_overflow(NV, 1, &count)) textio::stop_overflow();
+    for (NT = 1; NT <= count; ++NT) {
+        K = textio::read_signed(F2);
+        if (K < 0 || K > NE_MAX) textio::stop_range();
+        if (E[K].W < 0) textio::stop_range();
+        if (__builtin_add_overflow(W0, static_cast<std::uint64_t>(E[K].W), &W0)) textio::stop_overflow();
+        // From here on every number reads as 0, naming entry 0 of cost 0: the
+        // total can no longer change, nor can any check fail.
+        if (textio::reads_only_zeros(F2)) break;
+    }
+}
+
+}  // namespace
+
+void read_task() {
+    NV = textio::read_signed(F0);
+    NE = textio::read_signed(F0);
+    textio::skip_line(F0);
+    read_edges();
+    textio::close(F0);
+    add_reference_costs();
+    textio::close(F2);
+}
+
+}  // namespace checker

@@ -1,0 +1,200 @@
+#include "textio/fatal.h"
+
+#include "textio/platform.h"
+#include "textio/textfile.h"
+
+namespace textio {
+namespace {
+
+constexpr std::uint16_t RANGE_ERROR = 201;
+constexpr std::uint16_t OVERFLOW_ERROR = 215;
+constexpr std::int32_t LINE_MAX_BYTES = 512;
+
+struct ErrorKind {
+    std::uint16_t number;
+    const char* kind;
+    const char* message;
+};
+
+// Error numbers the checker's own checks and file failures produce, then the
+// ones that can only arrive as an operating-system code passed through.
+constexpr ErrorKind ERROR_TABLE[] = {
+    {201, "ERangeError", "Range check error"},
+    {215, "EIntOverflow", "Arithmetic overflow"},
+    {2, "EInOutError", "File not found"},
+    {3, "EInOutError", "Invalid filename"},
+    {4, "EInOutError", "Too many open files"},
+    {5, "EInOutError", "Access denied"},
+    {6, "EInOutError", "Invalid file handle"},
+    {15, "EInOutError", "Invalid drive specified"},
+    {100, "EInOutError", "Read past end of file"},
+    {101, "EInOutError", "Disk Full"},
+    {102, "EInOutError", "File not assigned"},
+    {103, "EInOutError", "File not open"},
+    {104, "EInOutError", "File not open for input"},
+    {105, "EInOutError", "File not open for output"},
+    {106, "EInOutError", "Invalid input"},
+
+    {1, "EOutOfMemory", "Out of memory"},
+    {203, "EOutOfMemory", "Out of memory"},
+    {204, "EInvalidPointer", "Invalid pointer operation"},
+    {200, "EDivByZero", "Division by zero"},
+    {205, "EOverflow", "Floating point overflow"},
+    {206, "EOverflow", "Floating point underflow"},
+    {207, "EInvalidOp", "Invalid floating point operation"},
+    {211, "EAbstractError", "Abstract method called"},
+    {212, "EExternalException", "External exception %x"},
+    {214, "EBusError", "Bus error or misaligned data access"},
+    {216, "EAccessViolation", "Access violation"},
+    {217, "EControlC", "Control-C hit"},
+    {218, "EPrivilege", "Privileged instruction"},
+    {219, "EInvalidCast", "Invalid type cast"},
+    {220, "EVariantError", "Invalid variant type cast"},
+    {221, "EVariantError", "Invalid variant operation"},
+    {222, "EVariantError", "No variant method call dispatch"},
+    {223, "EVariantError", "Variant array cannot be created"},
+    {224, "EVariantError", "Variant doesn't contain an array"},
+    {225, "EVariantError", "Variant array bounds error"},
+    {227, "EAssertionFailed", "Assertion failed"},
+    {228, "EIntfCastError", "Interface not supported"},
+    {229, "ESafecallException", "Exception in safecall method"},
+    {231, "EConvertError", "iconv error"},
+    {232, "ENoThreadSupport", "Threads not supported. Recompile program with thread driver."},
+    {233, "ENoWideStringSupport", "SIGQUIT signal received."},
+    {234, "ENoWideStringSupport",
+     "Widestring manager not available. Recompile program with appropriate manager."},
+};
+
+class Line {
+public:
+    void text(const char* s, std::int32_t n) {
+        for (std::int32_t i = 0; i < n && size_ < LINE_MAX_BYTES; ++i) bytes_[size_++] = s[i];
+    }
+    void text(const char* s) {
+        while (*s != '\0' && size_ < LINE_MAX_BYTES) bytes_[size_++] = *s++;
+    }
+    void hex(std::uint32_t v) {
+        static constexpr char DIGITS[] = "0123456789ABCDEF";
+        char h[8];
+        for (int i = 7; i >= 0; --i, v >>= 4) h[i] = DIGITS[v & 15];
+        text(h, 8);
+    }
+    // At least three digits: 7 is 007.
+    void padded_decimal(std::uint32_t v) {
+        char d[10];
+        std::int32_t n = 0;
+        do d[n++] = static_cast<char>('0' + v % 10); while ((v /= 10) != 0 || n < 3);
+        while (n > 0) text(&d[--n], 1);
+    }
+    const char* bytes() const { return bytes_; }
+    std::int32_t size() const { return size_; }
+    // Hands the line and its CR LF to standard output at once.
+    void send() {
+        bytes_[size_++] = '\r';
+        bytes_[size_++] = '\n';
+        platform::write_standard_output(bytes_, size_);
+        size_ = 0;
+    }
+
+private:
+    char bytes_[LINE_MAX_BYTES + 2];
+    std::int32_t size_ = 0;
+};
+
+struct Positions {
+    const void* origin;
+    const void* call;  // the one enclosing call, when there is one
+    std::int32_t call_count;
+};
+
+[[gnu::noinline]] const void* here() { return __builtin_return_address(0); }
+
+void describe(std::uint16_t number, const char*& kind, Line& message) {
+    for (const ErrorKind& e : ERROR_TABLE) {
+        if (e.number == number) {
+            kind = e.kind;
+            message.text(e.message);
+            return;
+        }
+    }
+    kind = "Exception";
+    message.text("Unknown Run-Time error : ");
+    message.padded_decimal(number);
+}
+
+[[noreturn]] void write_diagnostic(const char* kind, const Line& message, const Positions& at) {
+    Line line;
+    line.text("An unhandled exception occurred at $");
+    line.hex(platform::code_position(at.origin));
+    line.text(" :");
+    line.send();
+    line.text(kind);
+    line.text(" : ");
+    line.text(message.bytes(), message.size());
+    line.send();
+    line.text("  $");
+    line.hex(platform::code_position(at.origin));
+    line.send();
+    if (at.call_count == 1) {
+        line.text("  $");
+        line.hex(platform::code_position(at.call));
+        line.send();
+    }
+    line.send();
+    halt(FATAL_STATUS);
+}
+
+// An I/O error left pending (a malformed jury number that the graph reader
+// never takes) is what went wrong first, so it is reported in place of the
+// error in hand. The origin then lies in the stop; the one call line names
+// where the dropped error arose.
+void report_pending_first(const Positions& dropped) {
+    if (io_error == 0) return;
+    const std::uint16_t code = take_io_error();
+    const char* kind = nullptr;
+    Line message;
+    describe(code, kind, message);
+    write_diagnostic(kind, message, {here(), dropped.origin, 1});
+}
+
+[[noreturn]] void stop_with_number(std::uint16_t number, const Positions& at) {
+    report_pending_first(at);
+    const char* kind = nullptr;
+    Line message;
+    describe(number, kind, message);
+    write_diagnostic(kind, message, at);
+}
+
+}  // namespace
+
+[[gnu::noinline]] void stop_range() {
+    stop_with_number(RANGE_ERROR, {__builtin_return_address(0), nullptr, 0});
+}
+
+[[gnu::noinline]] void stop_overflow() {
+    stop_with_number(OVERFLOW_ERROR, {__builtin_return_address(0), nullptr, 0});
+}
+
+[[gnu::noinline]] void stop_conversion(const char* text, std::int32_t size, const void* caller) {
+    const Positions at{__builtin_return_address(0), caller, 1};
+    report_pending_first(at);
+    Line message;
+    message.text("\"");
+    message.text(text, size);
+    message.text("\" is an invalid integer");
+    write_diagnostic("EConvertError", message, at);
+}
+
+[[gnu::noinline]] void io_check(const void* caller) {
+    if (io_error == 0) return;
+    const std::uint16_t code = take_io_error();
+    stop_with_number(code, {__builtin_return_address(0), caller, 1});
+}
+
+void stop_processor_fault(std::uint16_t error_number, const void* origin) {
+    stop_with_number(error_number, {origin, nullptr, 0});
+}
+
+void halt(std::int32_t status) { platform::exit_process(status); }
+
+}  // namespace textio

@@ -1,0 +1,62 @@
+// The only door to the operating system. Everything above this header is
+// portable; each operating system has one implementation file beside it.
+//
+// Failures come back as I/O codes (0 = success) already put through the
+// code mapping: 2 file not found, 3 path not found, 4 too many open files,
+// 5 access refused or file held elsewhere, 101 disk full, 150..162 device
+// failures, anything else a non-zero code of its own.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+using Handle = std::intptr_t;
+inline constexpr Handle NO_HANDLE = -1;
+
+// A processor fault ends here: the error number it counts as (216 for an
+// invalid memory access or a stack overflow, 200 for an arithmetic fault,
+// 218 for an illegal instruction) and the faulting code address.
+using FaultHandler = void (*)(std::uint16_t error_number, const void* origin);
+
+// Called once, first thing in main: keeps the command line and routes
+// processor faults to ON_FAULT.
+void start(int argc, char** argv, FaultHandler on_fault);
+
+// Argument I (1-based) of the command line, cut to 255 bytes and ended by a
+// zero byte in OUT; an argument that is not there is empty.
+void command_argument(int i, char (&out)[256]);
+
+// True when NAME is an existing entry other than a directory.
+bool file_exists(const char* name);
+
+// Opens an existing file for reading that no other handle may share.
+Handle open_for_reading(const char* name, std::uint16_t& code);
+
+// Creates the file, or cuts an existing one to length 0, for writing only
+// and with no sharing. An existing file is never cut when it is refused.
+Handle create_for_writing(const char* name, std::uint16_t& code);
+
+// Reads up to SIZE bytes; returns how many came, 0 at the end of the file.
+// A failure returns 0 and sets CODE; a broken pipe is a plain end of file.
+std::int32_t read(Handle h, unsigned char* to, std::int32_t size, std::uint16_t& code);
+
+// True only when the system took all SIZE bytes.
+bool write(Handle h, const unsigned char* from, std::int32_t size);
+
+void close(Handle h);
+
+// The current file offset; false when it cannot be taken.
+bool tell(Handle h, std::int64_t& offset);
+bool seek(Handle h, std::int64_t offset);
+
+// Best effort: if standard output cannot take the bytes they are lost.
+void write_standard_output(const char* text, std::int32_t size);
+
+[[noreturn]] void exit_process(std::int32_t status);
+
+// A code address as the diagnostic prints it: 32 bits, the same on every
+// run of the same binary.
+std::uint32_t code_position(const void* address);
+
+}  // namespace platform

@@ -1,0 +1,278 @@
+#include "textio/textfile.h"
+
+#include <type_traits>
+
+#include "textio/number.h"
+
+namespace textio {
+
+std::uint16_t io_error = 0;
+
+namespace {
+
+constexpr unsigned char END_MARK = 26;
+constexpr unsigned char LF = 10;
+constexpr unsigned char CR = 13;
+constexpr std::int32_t FAST_DIGITS = 9;  // 999999999 fits every type unchecked
+
+bool is_token_byte(unsigned char c) { return c > 32; }
+bool is_passed_over(unsigned char c) { return c == 9 || c == LF || c == CR || c == 32; }
+bool is_digit(unsigned char c) { return static_cast<unsigned>(c - '0') < 10u; }
+
+void set_buffer_end(TextFile& f, std::int32_t n) {
+    f.position = 0;
+    f.end = n;
+    f.buffer[n] = 0;
+}
+
+// Resets the record and binds it to NAME, whatever it held before.
+void bind(TextFile& f, const char* name) {
+    std::int32_t i = 0;
+    for (; i < NAME_MAX_BYTES && name[i] != '\0'; ++i) f.name[i] = name[i];
+    f.name[i] = '\0';
+    f.state = FileState::closed;
+    f.handle = platform::NO_HANDLE;
+    set_buffer_end(f, 0);
+}
+
+// One system read into the buffer. False when it brought nothing, which is
+// the end of the file, whether the read failed or not.
+bool refill(TextFile& f) {
+    std::uint16_t code = 0;
+    set_buffer_end(f, platform::read(f.handle, f.buffer, BUFFER_BYTES, code));
+    if (code != 0) io_error = code;
+    return f.end > 0;
+}
+
+// The buffer is refilled the moment its last byte is consumed, so an empty
+// buffer always means the end of the file.
+void consume(TextFile& f, std::int32_t n) {
+    f.position += n;
+    if (f.position == f.end) refill(f);
+}
+
+bool at_end(const TextFile& f) {
+    return f.position == f.end || f.buffer[f.position] == END_MARK;
+}
+
+// Common to every reading operation: false when the operation must do nothing.
+bool ready_for_reading(TextFile& f) {
+    if (io_error != 0) return false;
+    if (f.state != FileState::reading) {
+        io_error = f.state == FileState::writing ? IO_NOT_FOR_INPUT : IO_NOT_OPEN;
+        return false;
+    }
+    if (f.position == f.end) refill(f);
+    return true;
+}
+
+// False at the end of the data; otherwise the position is at a token byte.
+bool skip_blanks(TextFile& f) {
+    for (;;) {
+        if (at_end(f)) return false;
+        if (is_token_byte(f.buffer[f.position])) return true;
+        consume(f, 1);
+    }
+}
+
+// Collects up to 255 token bytes across refills. A longer run is cut: the
+// rest stays in the file and starts the next token.
+std::int32_t collect_token(TextFile& f, unsigned char (&token)[TOKEN_MAX_BYTES]) {
+    std::int32_t size = 0;
+    while (size < TOKEN_MAX_BYTES && !at_end(f) && is_token_byte(f.buffer[f.position])) {
+        token[size++] = f.buffer[f.position];
+        consume(f, 1);
+    }
+    return size;
+}
+
+// The common token, an optional sign and at most nine decimal digits ended
+// inside the buffer, converted in place. False leaves the file untouched for
+// the general path.
+template <typename T>
+bool read_short_decimal(TextFile& f, T& out) {
+    const unsigned char* start = f.buffer + f.position;
+    const unsigned char* p = start;
+    const bool negative = *p == '-';
+    if constexpr (std::is_unsigned_v<T>) {
+        if (negative) return false;  // -0 and the like: the general rules decide
+    }
+    if (*p == '-' || *p == '+') ++p;
+    const unsigned char* digits = p;
+    std::uint32_t m = 0;
+    while (is_digit(*p) && p - digits < FAST_DIGITS) m = m * 10 + (*p++ - '0');
+    const std::int32_t size = static_cast<std::int32_t>(p - start);
+    // buffer[end] is a blank, so stopping there says nothing about the token.
+    if (p == digits || is_token_byte(*p) || f.position + size == f.end) return false;
+    out = static_cast<T>(negative ? 0u - m : m);
+    consume(f, size);
+    return true;
+}
+
+}  // namespace
+
+std::uint16_t take_io_error() {
+    const std::uint16_t code = io_error;
+    io_error = 0;
+    return code;
+}
+
+void open_for_reading(TextFile& f, const char* name) {
+    bind(f, name);
+    if (io_error != 0) return;
+    std::uint16_t code = 0;
+    f.handle = platform::open_for_reading(f.name, code);
+    if (f.handle == platform::NO_HANDLE) {
+        io_error = code;
+        return;
+    }
+    f.state = FileState::reading;
+}
+
+std::int32_t read_signed(TextFile& f) {
+    std::int32_t value = 0;
+    if (!ready_for_reading(f) || !skip_blanks(f)) return 0;
+    if (read_short_decimal(f, value)) return value;
+    unsigned char token[TOKEN_MAX_BYTES];
+    const std::int32_t size = collect_token(f, token);
+    if (!convert_signed(token, size, value)) io_error = IO_INVALID_INPUT;
+    return value;
+}
+
+std::uint32_t read_unsigned(TextFile& f) {
+    std::uint32_t value = 0;
+    if (!ready_for_reading(f) || !skip_blanks(f)) return 0;
+    if (read_short_decimal(f, value)) return value;
+    unsigned char token[TOKEN_MAX_BYTES];
+    const std::int32_t size = collect_token(f, token);
+    if (!convert_unsigned(token, size, value)) io_error = IO_INVALID_INPUT;
+    return value;
+}
+
+void skip_line(TextFile& f) {
+    if (!ready_for_reading(f)) return;
+    for (;;) {
+        if (at_end(f)) return;
+        // Within the buffer, everything up to the next LF, CR or byte 26 goes
+        // at once; buffer[end] is 0, so the scan stops at the end too.
+        std::int32_t p = f.position;
+        while (f.buffer[p] != LF && f.buffer[p] != CR && f.buffer[p] != END_MARK && p < f.end) ++p;
+        if (p > f.position) {
+            consume(f, p - f.position);
+            continue;
+        }
+        const unsigned char b = f.buffer[f.position];
+        consume(f, 1);
+        if (b == LF || at_end(f)) return;
+        if (f.buffer[f.position] == LF) consume(f, 1);
+        return;
+    }
+}
+
+bool at_end_of_data(TextFile& f) {
+    if (!ready_for_reading(f)) return true;
+    std::int32_t p = f.position;
+    while (p < f.end && is_passed_over(f.buffer[p])) ++p;
+    if (p < f.end) return f.buffer[p] == END_MARK;
+    if (f.end == 0) return true;
+
+    // The blanks run on past the buffer: look further, then go back to where
+    // the buffer started and read it again, so the next operation sees the
+    // same bytes as if nothing had been looked at.
+    const std::int32_t saved_position = f.position;
+    const std::int32_t saved_end = f.end;
+    std::int64_t offset = 0;
+    const bool have_offset = platform::tell(f.handle, offset);
+    io_error = 0;
+    const std::int64_t buffer_start = offset - saved_end;
+    bool answer = true;
+    bool first = true;
+    for (;;) {
+        if (!refill(f)) {
+            if (first) {  // nothing came: the buffer still holds what it held
+                f.position = saved_position;
+                f.end = saved_end;
+                f.buffer[saved_end] = 0;
+                return true;
+            }
+            io_error = 0;
+            break;
+        }
+        first = false;
+        p = 0;
+        while (p < f.end && is_passed_over(f.buffer[p])) ++p;
+        if (p < f.end) {
+            answer = f.buffer[p] == END_MARK;
+            break;
+        }
+    }
+    if (have_offset) platform::seek(f.handle, buffer_start);
+    io_error = 0;
+    refill(f);
+    // The file cannot shrink under a no-sharing open; the bound only keeps
+    // the position inside the data if it somehow did.
+    f.position = saved_position <= f.end ? saved_position : f.end;
+    return answer;
+}
+
+bool reads_only_zeros(TextFile& f) {
+    if (io_error != 0) return true;
+    if (f.state != FileState::reading) return false;
+    // The same refill that the next read would make; at the end of a file
+    // every further one brings nothing again.
+    if (f.position == f.end) refill(f);
+    return at_end(f);
+}
+
+void close(TextFile& f) {
+    if (io_error != 0) return;
+    switch (f.state) {
+        case FileState::closed: io_error = IO_NOT_OPEN; return;
+        case FileState::writing:
+            if (!platform::write(f.handle, f.buffer, f.end)) io_error = IO_DISK_FULL;
+            break;
+        case FileState::reading: break;
+    }
+    platform::close(f.handle);
+    f.handle = platform::NO_HANDLE;
+    f.state = FileState::closed;
+    set_buffer_end(f, 0);
+}
+
+void open_for_writing(TextFile& f, const char* name) {
+    bind(f, name);
+    if (io_error != 0) return;
+    std::uint16_t code = 0;
+    f.handle = platform::create_for_writing(f.name, code);
+    if (f.handle == platform::NO_HANDLE) {
+        io_error = code;
+        return;
+    }
+    f.state = FileState::writing;
+}
+
+void write_bytes(TextFile& f, const char* bytes, std::int32_t size) {
+    if (io_error != 0) return;
+    if (f.state != FileState::writing) {
+        io_error = f.state == FileState::reading ? IO_NOT_FOR_OUTPUT : IO_NOT_OPEN;
+        return;
+    }
+    for (std::int32_t i = 0; i < size; ++i) {
+        if (f.end == BUFFER_BYTES) {
+            const bool taken = platform::write(f.handle, f.buffer, f.end);
+            set_buffer_end(f, 0);
+            if (!taken) {
+                io_error = IO_DISK_FULL;
+                return;
+            }
+        }
+        f.buffer[f.end++] = static_cast<unsigned char>(bytes[i]);
+    }
+}
+
+void write_line_end(TextFile& f) {
+    static constexpr char CR_LF[] = {CR, LF};
+    write_bytes(f, CR_LF, 2);
+}
+
+}  // namespace textio
