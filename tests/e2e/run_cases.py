@@ -1,0 +1,211 @@
+#!/usr/bin/env python3
+"""Runs end-to-end cases against a built checker.
+
+A case is a folder:
+  args           the command-line arguments, one per line (an empty line is an
+                 empty argument); the bytes are passed as they stand
+  expect         "key: value" lines:
+                   status: 0 or 217
+                   report: the verdict line in UTF-8 (written as Windows-1251
+                           and CR LF), or "unchanged" (the default for 217)
+                   diag:   line 2 of the diagnostic (status 217)
+                   lines:  the number of diagnostic lines, the empty last one
+                           included (status 217)
+                   hold:   a file of the run directory that another process
+                           holds open and locked while the checker runs
+                   platform: posix or windows, to run the case there only
+  report.before  copied as "report" before the run
+  setup          a bash script run in the run directory first (CASE_DIR names
+                 the case folder), for files too large or too odd to keep
+  anything else  copied into the run directory under its own name
+
+Every case also checks what must hold for any run: status 0 with nothing on
+standard output, or 217 with a well-formed diagnostic; nothing on standard
+error; no file of the run directory but "report" created or changed.
+"""
+import argparse
+import fcntl
+import hashlib
+import os
+import re
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+
+RESERVED = {"args", "expect", "report.before", "setup"}
+ORIGIN_LINE = re.compile(rb"An unhandled exception occurred at \$[0-9A-F]{8} :")
+STACK_LINE = re.compile(rb"  \$[0-9A-F]{8}")
+TIME_LIMIT = 120
+
+
+def read_expect(case):
+    expect = {}
+    with open(os.path.join(case, "expect"), encoding="utf-8") as f:
+        for line in f.read().splitlines():
+            if line.strip():
+                key, _, value = line.partition(": ")
+                expect[key.strip()] = value
+    return expect
+
+
+def read_args(case):
+    with open(os.path.join(case, "args"), "rb") as f:
+        data = f.read()
+    if not data:
+        return []
+    if data.endswith(b"\n"):
+        data = data[:-1]
+    return data.split(b"\n")
+
+
+def snapshot(root):
+    """Every entry below ROOT: its kind, mode and content (or link target)."""
+    entries = {}
+    for folder, dirs, files in os.walk(root):
+        for name in dirs + files:
+            path = os.path.join(folder, name)
+            st = os.lstat(path)
+            if os.path.islink(path):
+                what = ("link", os.readlink(path))
+            elif os.path.isdir(path):
+                what = ("dir", st.st_mode)
+            else:
+                digest = hashlib.sha1()
+                try:
+                    with open(path, "rb") as f:
+                        for block in iter(lambda: f.read(1 << 20), b""):
+                            digest.update(block)
+                except OSError:
+                    pass
+                what = ("file", st.st_mode, digest.hexdigest())
+            entries[os.path.relpath(path, root)] = what
+    return entries
+
+
+def prepare(case, run_dir):
+    for name in sorted(os.listdir(case)):
+        if name not in RESERVED:
+            shutil.copy(os.path.join(case, name), os.path.join(run_dir, name))
+    before = os.path.join(case, "report.before")
+    if os.path.exists(before):
+        shutil.copy(before, os.path.join(run_dir, "report"))
+    setup = os.path.join(case, "setup")
+    if os.path.exists(setup):
+        env = dict(os.environ, CASE_DIR=os.path.abspath(case))
+        subprocess.run(["bash", setup], cwd=run_dir, env=env, check=True, stdin=subprocess.DEVNULL)
+
+
+def report_bytes(run_dir):
+    path = os.path.join(run_dir, "report")
+    if os.path.islink(path) or not os.path.isfile(path):
+        return None
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def check_diagnostic(stdout, expect, problems):
+    lines = stdout.split(b"\r\n")
+    if lines[-1] != b"":
+        problems.append("diagnostic does not end in CR LF: %r" % stdout[-40:])
+        return
+    lines = lines[:-1]
+    if b"\n" in b"".join(lines) or b"\r" in b"".join(lines):
+        problems.append("diagnostic has a bare CR or LF")
+    if len(lines) < 4:
+        problems.append("diagnostic too short: %r" % stdout)
+        return
+    if not ORIGIN_LINE.fullmatch(lines[0]):
+        problems.append("line 1: %r" % lines[0])
+    if "diag" in expect and lines[1] != expect["diag"].encode("utf-8"):
+        problems.append("line 2: %r, expected %r" % (lines[1], expect["diag"]))
+    for i, line in enumerate(lines[2:-1], start=3):
+        if not STACK_LINE.fullmatch(line):
+            problems.append("line %d: %r" % (i, line))
+    if lines[2][3:] != lines[0][36:44]:
+        problems.append("line 3 does not repeat the origin of line 1")
+    if lines[-1] != b"":
+        problems.append("last line not empty: %r" % lines[-1])
+    if "lines" in expect and len(lines) != int(expect["lines"]):
+        problems.append("%d diagnostic lines, expected %s" % (len(lines), expect["lines"]))
+
+
+def run_case(case, launch, binary):
+    expect = read_expect(case)
+    problems = []
+    with tempfile.TemporaryDirectory(prefix="mstcheck-") as run_dir:
+        prepare(case, run_dir)
+        before = snapshot(run_dir)
+        old_report = report_bytes(run_dir)
+        holder = None
+        if "hold" in expect:
+            holder = open(os.path.join(run_dir, expect["hold"]), "rb")
+            fcntl.flock(holder, fcntl.LOCK_EX)
+        try:
+            result = subprocess.run(launch + [binary] + read_args(case), cwd=run_dir,
+                                    stdin=subprocess.DEVNULL, capture_output=True,
+                                    timeout=TIME_LIMIT)
+        finally:
+            if holder:
+                holder.close()
+        after = snapshot(run_dir)
+
+        status = int(expect.get("status", "0"))
+        if result.returncode != status:
+            problems.append("status %d, expected %d" % (result.returncode, status))
+        if result.stderr:
+            problems.append("standard error: %r" % result.stderr[:200])
+        if result.returncode == 0 and result.stdout:
+            problems.append("standard output on a verdict: %r" % result.stdout[:200])
+        if status == 217:
+            check_diagnostic(result.stdout, expect, problems)
+
+        wanted = expect.get("report", "unchanged")
+        new_report = report_bytes(run_dir)
+        if wanted == "unchanged":
+            if before.get("report") != after.get("report"):
+                problems.append("report changed: %r" % (new_report,))
+        else:
+            line = wanted.encode("cp1251") + b"\r\n"
+            if new_report != line:
+                problems.append("report %r, expected %r (before: %r)" % (new_report, line, old_report))
+        for name in set(before) | set(after):
+            if name != "report" and before.get(name) != after.get(name):
+                problems.append("%s was created or changed" % name)
+    return problems
+
+
+def selected(case, platform):
+    return read_expect(case).get("platform", platform) == platform
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--binary", required=True, help="the checker to run")
+    parser.add_argument("--launch", default="", help="command that runs the binary, e.g. wine")
+    parser.add_argument("--platform", default="posix", choices=["posix", "windows"])
+    parser.add_argument("cases", nargs="+", help="case folders")
+    options = parser.parse_args()
+    launch = shlex.split(options.launch)
+    passed = failed = skipped = 0
+    for case in options.cases:
+        name = os.path.basename(os.path.normpath(case))
+        if not selected(case, options.platform):
+            skipped += 1
+            continue
+        problems = run_case(case, launch, os.path.abspath(options.binary))
+        if problems:
+            failed += 1
+            print("FAIL %s" % name)
+            for p in problems:
+                print("    " + p)
+        else:
+            passed += 1
+            print("ok   %s" % name)
+    print("%d passed, %d failed, %d skipped" % (passed, failed, skipped))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
