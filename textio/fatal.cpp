@@ -195,6 +195,17 @@ void stop_processor_fault(std::uint16_t error_number, const void* origin) {
     stop_with_number(error_number, {origin, nullptr, 0});
 }
 
-void halt(std::int32_t status) { platform::exit_process(status); }
+#ifdef MSTCHECK_FUZZ_HOOKS
+// Set only by the in-process fuzz harness, which must leave by longjmp: the
+// run's state is then reset by the harness, not by the end of a process.
+void (*halt_hook)(std::int32_t status) = nullptr;
+#endif
+
+void halt(std::int32_t status) {
+#ifdef MSTCHECK_FUZZ_HOOKS
+    if (halt_hook != nullptr) halt_hook(status);
+#endif
+    platform::exit_process(status);
+}
 
 }  // namespace textio
