@@ -1,0 +1,543 @@
+// mstgen: random minimum-spanning-tree tasks for the checker's tests and benchmark.
+//
+//   mstgen [-n POINTS] [-m EDGES|all] [-c MAXCOST] [-s SEED] [-o KIND[,KIND...]] DIR
+//
+// Writes DIR/input ("NV NE", then one "A B W" line per edge) for a connected
+// random graph: a random spanning tree plus distinct random pairs, every pair
+// with "all", costs uniform in 0..MAXCOST; and DIR/answer, a minimum spanning
+// tree found by Kruskal. Each KIND adds the contestant output DIR/KIND:
+//   mst           the reference tree, its edges in shuffled order
+//   mst2          a different minimum spanning tree (needs tied costs: small -c)
+//   heavier       a spanning tree that costs strictly more
+//   disconnected  POINTS-1 edges of the reference cost that touch every point
+//                 without joining them; planting it makes two tree edges
+//                 cheaper and gives one edge the cost of the tree edge it
+//                 replaces (appended as edge NE+1 when the pair has no edge)
+// Defaults: -n 10 -m 2*POINTS-ish (at most all) -c 1000000000 -s 1. The same
+// arguments always give the same files. Exit status 1 when a KIND cannot be
+// made from the drawn graph (try another seed or cost range), 2 on bad usage.
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::int64_t POINTS_MAX = 4096;
+constexpr std::int64_t COST_MAX = 2147483647;
+
+[[noreturn]] void fail(int status, const std::string& why) {
+    std::fprintf(stderr, "mstgen: %s\n", why.c_str());
+    std::exit(status);
+}
+
+// xoshiro256**, seeded through splitmix64: the same stream on every platform,
+// which the library's distributions do not promise.
+class Random {
+public:
+    explicit Random(std::uint64_t seed) {
+        for (auto& word : s_) {
+            seed += 0x9E3779B97F4A7C15ull;
+            std::uint64_t z = seed;
+            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+            z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+            word = z ^ (z >> 31);
+        }
+    }
+    std::uint64_t next() {
+        const std::uint64_t result = rotl(s_[1] * 5, 7) * 9;
+        const std::uint64_t t = s_[1] << 17;
+        s_[2] ^= s_[0];
+        s_[3] ^= s_[1];
+        s_[1] ^= s_[2];
+        s_[0] ^= s_[3];
+        s_[2] ^= t;
+        s_[3] = rotl(s_[3], 45);
+        return result;
+    }
+    // Uniform in 0 .. n-1 for n >= 1 (Lemire's multiply, with rejection).
+    std::uint64_t below(std::uint64_t n) {
+        const std::uint64_t limit = (0 - n) % n;
+        for (;;) {
+            const unsigned __int128 m = static_cast<unsigned __int128>(next()) * n;
+            if (static_cast<std::uint64_t>(m) >= limit) return static_cast<std::uint64_t>(m >> 64);
+        }
+    }
+
+private:
+    static std::uint64_t rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+    std::uint64_t s_[4];
+};
+
+template <typename T>
+void shuffle(std::vector<T>& v, Random& rng) {
+    for (std::size_t i = v.size(); i > 1; --i) std::swap(v[i - 1], v[rng.below(i)]);
+}
+
+struct Edge {
+    std::uint32_t w;
+    std::uint16_t a;
+    std::uint16_t b;
+};
+
+struct Options {
+    std::int64_t points = 10;
+    std::int64_t edges = -1;  // -1: the default for the number of points
+    bool all_pairs = false;
+    std::int64_t cost_max = 1000000000;
+    std::uint64_t seed = 1;
+    std::vector<std::string> kinds;
+    std::string dir;
+};
+
+std::int64_t number_argument(const char* text, std::int64_t low, std::int64_t high, const char* what) {
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || v < low || v > high)
+        fail(2, std::string("bad ") + what + " '" + text + "'");
+    return v;
+}
+
+Options parse_options(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool has_value = i + 1 < argc;
+        if (arg == "-n" && has_value) {
+            o.points = number_argument(argv[++i], 1, POINTS_MAX, "point count");
+        } else if (arg == "-m" && has_value) {
+            if (std::strcmp(argv[i + 1], "all") == 0) {
+                o.all_pairs = true;
+                ++i;
+            } else {
+                o.edges = number_argument(argv[++i], 0, POINTS_MAX * (POINTS_MAX - 1) / 2, "edge count");
+            }
+        } else if (arg == "-c" && has_value) {
+            o.cost_max = number_argument(argv[++i], 0, COST_MAX, "cost bound");
+        } else if (arg == "-s" && has_value) {
+            o.seed = static_cast<std::uint64_t>(number_argument(argv[++i], 0, INT64_MAX, "seed"));
+        } else if (arg == "-o" && has_value) {
+            std::string list = argv[++i];
+            for (std::size_t start = 0; start <= list.size();) {
+                const std::size_t comma = std::min(list.find(',', start), list.size());
+                const std::string kind = list.substr(start, comma - start);
+                if (kind != "mst" && kind != "mst2" && kind != "heavier" && kind != "disconnected")
+                    fail(2, "unknown output kind '" + kind + "'");
+                o.kinds.push_back(kind);
+                start = comma + 1;
+            }
+        } else if (o.dir.empty() && !arg.empty() && arg[0] != '-') {
+            o.dir = arg;
+        } else {
+            fail(2, "usage: mstgen [-n POINTS] [-m EDGES|all] [-c MAXCOST] [-s SEED] [-o KIND,...] DIR");
+        }
+    }
+    if (o.dir.empty()) fail(2, "no output directory");
+    const std::int64_t pairs = o.points * (o.points - 1) / 2;
+    if (o.all_pairs) o.edges = pairs;
+    if (o.edges < 0) o.edges = std::min(pairs, 2 * o.points);
+    if (o.edges < o.points - 1 || o.edges > pairs)
+        fail(2, "a connected graph on " + std::to_string(o.points) + " points needs " +
+                    std::to_string(o.points - 1) + " .. " + std::to_string(pairs) + " edges");
+    return o;
+}
+
+bool wants(const Options& o, const char* kind) {
+    return std::find(o.kinds.begin(), o.kinds.end(), kind) != o.kinds.end();
+}
+
+// One bit per unordered pair of points, for drawing distinct pairs.
+class PairSet {
+public:
+    explicit PairSet(std::int64_t points)
+        : points_(points), bits_(static_cast<std::size_t>((points * points + 63) / 64)) {}
+    bool insert(std::uint32_t a, std::uint32_t b) {
+        const std::uint64_t i = index(a, b);
+        const std::uint64_t mask = 1ull << (i % 64);
+        if (bits_[i / 64] & mask) return false;
+        bits_[i / 64] |= mask;
+        return true;
+    }
+    bool contains(std::uint32_t a, std::uint32_t b) const {
+        const std::uint64_t i = index(a, b);
+        return (bits_[i / 64] >> (i % 64)) & 1;
+    }
+
+private:
+    std::uint64_t index(std::uint32_t a, std::uint32_t b) const {
+        if (a > b) std::swap(a, b);
+        return static_cast<std::uint64_t>(a - 1) * static_cast<std::uint64_t>(points_) + (b - 1);
+    }
+    std::int64_t points_;
+    std::vector<std::uint64_t> bits_;
+};
+
+struct Graph {
+    std::int64_t points;
+    std::vector<Edge> edges;  // edge number K is edges[K - 1]
+};
+
+std::uint32_t draw_cost(const Options& o, Random& rng) {
+    return static_cast<std::uint32_t>(rng.below(static_cast<std::uint64_t>(o.cost_max) + 1));
+}
+
+Edge draw_edge(std::uint32_t a, std::uint32_t b, const Options& o, Random& rng) {
+    if (rng.below(2)) std::swap(a, b);
+    return {draw_cost(o, rng), static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b)};
+}
+
+// A random tree first, so the graph is connected whatever pairs follow. A
+// dense graph draws the pairs it leaves out instead of those it keeps.
+Graph random_graph(const Options& o, Random& rng) {
+    const std::int64_t n = o.points;
+    const std::int64_t pairs = n * (n - 1) / 2;
+    Graph g{n, {}};
+    g.edges.reserve(static_cast<std::size_t>(o.edges));
+    PairSet taken(n);
+    std::vector<std::uint32_t> order(static_cast<std::size_t>(n));
+    for (std::int64_t i = 0; i < n; ++i) order[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(i + 1);
+    shuffle(order, rng);
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        const std::uint32_t a = order[i];
+        const std::uint32_t b = order[rng.below(i)];
+        taken.insert(a, b);
+        g.edges.push_back(draw_edge(a, b, o, rng));
+    }
+    auto draw_pair = [&](PairSet& into) {
+        for (;;) {
+            const auto a = static_cast<std::uint32_t>(rng.below(static_cast<std::uint64_t>(n)) + 1);
+            const auto b = static_cast<std::uint32_t>(rng.below(static_cast<std::uint64_t>(n)) + 1);
+            if (a != b && !taken.contains(a, b) && into.insert(a, b)) return std::pair{a, b};
+        }
+    };
+    if (2 * o.edges <= pairs) {
+        while (static_cast<std::int64_t>(g.edges.size()) < o.edges) {
+            const auto [a, b] = draw_pair(taken);
+            g.edges.push_back(draw_edge(a, b, o, rng));
+        }
+    } else {
+        PairSet left_out(n);
+        for (std::int64_t i = o.edges; i < pairs; ++i) draw_pair(left_out);
+        for (std::uint32_t a = 1; a <= n; ++a) {
+            for (std::uint32_t b = a + 1; b <= n; ++b) {
+                if (!taken.contains(a, b) && !left_out.contains(a, b)) g.edges.push_back(draw_edge(a, b, o, rng));
+            }
+        }
+    }
+    shuffle(g.edges, rng);
+    return g;
+}
+
+class UnionFind {
+public:
+    explicit UnionFind(std::int64_t points) : parent_(static_cast<std::size_t>(points + 1)) {
+        for (std::size_t i = 0; i < parent_.size(); ++i) parent_[i] = static_cast<std::uint32_t>(i);
+    }
+    std::uint32_t find(std::uint32_t p) {
+        while (parent_[p] != p) p = parent_[p] = parent_[parent_[p]];
+        return p;
+    }
+    bool join(std::uint32_t a, std::uint32_t b) {
+        a = find(a);
+        b = find(b);
+        if (a == b) return false;
+        parent_[std::max(a, b)] = std::min(a, b);
+        return true;
+    }
+
+private:
+    std::vector<std::uint32_t> parent_;
+};
+
+// Edge numbers of a minimum spanning tree, cheapest first; ties go to the
+// smaller edge number.
+std::vector<std::uint32_t> kruskal(const Graph& g) {
+    std::vector<std::uint64_t> keys(g.edges.size());
+    for (std::size_t i = 0; i < g.edges.size(); ++i) keys[i] = (static_cast<std::uint64_t>(g.edges[i].w) << 24) | (i + 1);
+    std::sort(keys.begin(), keys.end());
+    UnionFind groups(g.points);
+    std::vector<std::uint32_t> tree;
+    for (const std::uint64_t key : keys) {
+        const auto k = static_cast<std::uint32_t>(key & 0xFFFFFF);
+        const Edge& e = g.edges[k - 1];
+        if (groups.join(e.a, e.b)) {
+            tree.push_back(k);
+            if (static_cast<std::int64_t>(tree.size()) == g.points - 1) break;
+        }
+    }
+    return tree;
+}
+
+// The reference tree hung from point 1, for paths and for the two sides of a
+// tree edge.
+struct RootedTree {
+    std::vector<std::uint32_t> parent, parent_edge, depth, size, order;
+    std::vector<std::vector<std::uint32_t>> neighbours;
+
+    RootedTree(const Graph& g, const std::vector<std::uint32_t>& tree) {
+        const auto n = static_cast<std::size_t>(g.points + 1);
+        parent.assign(n, 0);
+        parent_edge.assign(n, 0);
+        depth.assign(n, 0);
+        size.assign(n, 1);
+        neighbours.assign(n, {});
+        std::vector<std::vector<std::uint32_t>> incident(n);
+        for (const std::uint32_t k : tree) {
+            incident[g.edges[k - 1].a].push_back(k);
+            incident[g.edges[k - 1].b].push_back(k);
+        }
+        order.push_back(1);
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            const std::uint32_t p = order[i];
+            for (const std::uint32_t k : incident[p]) {
+                const Edge& e = g.edges[k - 1];
+                const std::uint32_t q = e.a == p ? e.b : e.a;
+                neighbours[p].push_back(q);
+                if (q == parent[p] && k == parent_edge[p]) continue;
+                parent[q] = p;
+                parent_edge[q] = k;
+                depth[q] = depth[p] + 1;
+                order.push_back(q);
+            }
+        }
+        for (std::size_t i = order.size(); i > 1; --i) size[parent[order[i - 1]]] += size[order[i - 1]];
+    }
+
+    // Edge numbers on the tree path between A and B.
+    std::vector<std::uint32_t> path(std::uint32_t a, std::uint32_t b) const {
+        std::vector<std::uint32_t> edges;
+        while (a != b) {
+            if (depth[a] < depth[b]) std::swap(a, b);
+            edges.push_back(parent_edge[a]);
+            a = parent[a];
+        }
+        return edges;
+    }
+};
+
+std::vector<std::uint32_t> swapped(std::vector<std::uint32_t> tree, std::uint32_t out, std::uint32_t in) {
+    *std::find(tree.begin(), tree.end(), out) = in;
+    return tree;
+}
+
+std::vector<bool> tree_membership(const Graph& g, const std::vector<std::uint32_t>& tree) {
+    std::vector<bool> in_tree(g.edges.size() + 1);
+    for (const std::uint32_t k : tree) in_tree[k] = true;
+    return in_tree;
+}
+
+// Swaps in a non-tree edge for a tree edge on the cycle it closes: the first
+// edge, from a random start, for which PICK names a tree edge to drop.
+template <typename Pick>
+bool swap_on_a_cycle(const Graph& g, const std::vector<std::uint32_t>& tree, const RootedTree& rooted,
+                     Random& rng, Pick pick, std::vector<std::uint32_t>& result) {
+    const std::vector<bool> in_tree = tree_membership(g, tree);
+    const std::size_t count = g.edges.size();
+    if (count == 0) return false;
+    const std::size_t start = rng.below(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto k = static_cast<std::uint32_t>((start + i) % count + 1);
+        if (in_tree[k]) continue;
+        const Edge& e = g.edges[k - 1];
+        const std::uint32_t drop = pick(e, rooted.path(e.a, e.b));
+        if (drop != 0) {
+            result = swapped(tree, drop, k);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Dropping the cheapest tree edge of a cycle whose closing edge costs more
+// raises the total.
+bool heavier_tree(const Graph& g, const std::vector<std::uint32_t>& tree, const RootedTree& rooted, Random& rng,
+                  std::vector<std::uint32_t>& result) {
+    return swap_on_a_cycle(g, tree, rooted, rng, [&](const Edge& e, const std::vector<std::uint32_t>& path) {
+        const std::uint32_t cheapest = *std::min_element(path.begin(), path.end(), [&](auto x, auto y) {
+            return g.edges[x - 1].w < g.edges[y - 1].w;
+        });
+        return e.w > g.edges[cheapest - 1].w ? cheapest : 0u;
+    }, result);
+}
+
+// A closing edge that ties with the dearest edge of its cycle can replace it
+// at the same total.
+bool second_minimum_tree(const Graph& g, const std::vector<std::uint32_t>& tree, const RootedTree& rooted,
+                         Random& rng, std::vector<std::uint32_t>& result) {
+    return swap_on_a_cycle(g, tree, rooted, rng, [&](const Edge& e, const std::vector<std::uint32_t>& path) {
+        for (const std::uint32_t k : path) {
+            if (g.edges[k - 1].w == e.w) return k;
+        }
+        return 0u;
+    }, result);
+}
+
+std::uint32_t edge_between(const Graph& g, std::uint32_t a, std::uint32_t b) {
+    for (std::size_t i = 0; i < g.edges.size(); ++i) {
+        const Edge& e = g.edges[i];
+        if ((e.a == a && e.b == b) || (e.a == b && e.b == a)) return static_cast<std::uint32_t>(i + 1);
+    }
+    return 0;
+}
+
+// Drops a tree edge F whose removal leaves at least two points on each side,
+// so every point is still touched, and closes a cycle on one side with an
+// edge of F's cost. Its tree edges are made no dearer than F, so the tree
+// stays minimal and the closing edge cannot improve it.
+bool plant_disconnected(Graph& g, const std::vector<std::uint32_t>& tree, const RootedTree& rooted, Random& rng,
+                        std::vector<std::uint32_t>& result) {
+    std::vector<std::uint32_t> cuts;  // the lower end of each eligible tree edge
+    for (std::size_t i = 1; i < rooted.order.size(); ++i) {
+        const std::uint32_t c = rooted.order[i];
+        if (rooted.size[c] >= 2 && g.points - rooted.size[c] >= 2) cuts.push_back(c);
+    }
+    if (cuts.empty()) return false;
+    const std::uint32_t c = cuts[rng.below(cuts.size())];
+    const std::uint32_t f = rooted.parent_edge[c];
+    std::vector<bool> below(static_cast<std::size_t>(g.points + 1));
+    below[c] = true;
+    for (const std::uint32_t p : rooted.order) {
+        if (p != c && p != 1 && below[rooted.parent[p]]) below[p] = true;
+    }
+    const bool cycle_below = rooted.size[c] >= g.points - rooted.size[c];
+    const std::int64_t side_points = cycle_below ? rooted.size[c] : g.points - rooted.size[c];
+    auto on_side = [&](std::uint32_t p) { return static_cast<bool>(below[p]) == cycle_below; };
+    auto neighbours_on_side = [&](std::uint32_t p) {
+        std::vector<std::uint32_t> out;
+        for (const std::uint32_t q : rooted.neighbours[p]) {
+            const bool across_f = (p == c && q == rooted.parent[c]) || (q == c && p == rooted.parent[c]);
+            if (on_side(q) && !across_f) out.push_back(q);
+        }
+        return out;
+    };
+    const std::uint32_t wf = g.edges[f - 1].w;
+    auto cheapen = [&](std::uint32_t a, std::uint32_t b) {
+        const std::uint32_t k = rooted.path(a, b).front();
+        g.edges[k - 1].w = std::min(g.edges[k - 1].w, wf);
+    };
+    const auto n = static_cast<std::uint32_t>(g.points);
+    const auto first = static_cast<std::uint32_t>(rng.below(n));
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const std::uint32_t m = (first + i) % n + 1;
+        if (!on_side(m)) continue;
+        const std::vector<std::uint32_t> near = neighbours_on_side(m);
+        if (near.empty()) continue;
+        std::uint32_t closing = 0;
+        if (near.size() >= 2) {  // a triangle x - m - y
+            const std::uint32_t x = near[0], y = near[1];
+            cheapen(x, m);
+            cheapen(m, y);
+            closing = edge_between(g, x, y);
+            if (closing != 0) {
+                g.edges[closing - 1].w = wf;
+            } else {
+                g.edges.push_back({wf, static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y)});
+                closing = static_cast<std::uint32_t>(g.edges.size());
+            }
+        } else if (side_points == 2) {  // no third point on the side: a parallel edge
+            cheapen(m, near[0]);
+            g.edges.push_back({wf, static_cast<std::uint16_t>(near[0]), static_cast<std::uint16_t>(m)});
+            closing = static_cast<std::uint32_t>(g.edges.size());
+        } else {
+            continue;
+        }
+        result = swapped(tree, f, closing);
+        return true;
+    }
+    return false;
+}
+
+class Writer {
+public:
+    explicit Writer(const std::string& path) : path_(path), file_(std::fopen(path.c_str(), "wb")) {
+        if (file_ == nullptr) fail(1, "cannot create " + path);
+        buffer_.resize(1 << 20);
+    }
+    ~Writer() {
+        flush();
+        if (std::fclose(file_) != 0) fail(1, "cannot write " + path_);
+    }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    Writer& number(std::uint64_t v) {
+        if (used_ + 24 > buffer_.size()) flush();
+        char digits[20];
+        int n = 0;
+        do digits[n++] = static_cast<char>('0' + v % 10); while ((v /= 10) != 0);
+        while (n > 0) buffer_[used_++] = digits[--n];
+        return *this;
+    }
+    Writer& put(char c) {
+        if (used_ + 1 > buffer_.size()) flush();
+        buffer_[used_++] = c;
+        return *this;
+    }
+
+private:
+    void flush() {
+        if (std::fwrite(buffer_.data(), 1, used_, file_) != used_) fail(1, "cannot write " + path_);
+        used_ = 0;
+    }
+    std::string path_;
+    std::FILE* file_;
+    std::vector<char> buffer_;
+    std::size_t used_ = 0;
+};
+
+void write_task(const Graph& g, const std::string& path) {
+    Writer out(path);
+    out.number(static_cast<std::uint64_t>(g.points)).put(' ').number(g.edges.size()).put('\n');
+    for (const Edge& e : g.edges) out.number(e.a).put(' ').number(e.b).put(' ').number(e.w).put('\n');
+}
+
+void write_edge_list(const std::vector<std::uint32_t>& edges, const std::string& path) {
+    Writer out(path);
+    for (const std::uint32_t k : edges) out.number(k).put('\n');
+}
+
+std::uint64_t total_cost(const Graph& g, const std::vector<std::uint32_t>& edges) {
+    std::uint64_t sum = 0;
+    for (const std::uint32_t k : edges) sum += g.edges[k - 1].w;
+    return sum;
+}
+
+void write_output(const Graph& g, std::vector<std::uint32_t> edges, const std::string& dir, const char* kind,
+                  Random& rng) {
+    shuffle(edges, rng);
+    write_edge_list(edges, dir + "/" + kind);
+    std::printf("%s cost %llu\n", kind, static_cast<unsigned long long>(total_cost(g, edges)));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options o = parse_options(argc, argv);
+    Random rng(o.seed);
+    Graph g = random_graph(o, rng);
+    const std::vector<std::uint32_t> tree = kruskal(g);
+    const RootedTree rooted(g, tree);
+
+    std::vector<std::uint32_t> disconnected, heavier, second;
+    if (wants(o, "disconnected") && !plant_disconnected(g, tree, rooted, rng, disconnected))
+        fail(1, "no disconnected set: every tree edge leaves a lone point");
+    if (wants(o, "heavier") && !heavier_tree(g, tree, rooted, rng, heavier))
+        fail(1, "no heavier spanning tree: no edge costs more than the tree path it closes");
+    if (wants(o, "mst2") && !second_minimum_tree(g, tree, rooted, rng, second))
+        fail(1, "no second minimum spanning tree: no tied costs on a cycle");
+
+    write_task(g, o.dir + "/input");
+    write_edge_list(tree, o.dir + "/answer");
+    std::printf("points %lld edges %zu cost %llu\n", static_cast<long long>(g.points), g.edges.size(),
+                static_cast<unsigned long long>(total_cost(g, tree)));
+    if (wants(o, "mst")) write_output(g, tree, o.dir, "mst", rng);
+    if (wants(o, "mst2")) write_output(g, second, o.dir, "mst2", rng);
+    if (wants(o, "heavier")) write_output(g, heavier, o.dir, "heavier", rng);
+    if (wants(o, "disconnected")) write_output(g, disconnected, o.dir, "disconnected", rng);
+    return 0;
+}
