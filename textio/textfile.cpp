@@ -1,7 +1,5 @@
 #include "textio/textfile.h"
 
-#include <type_traits>
-
 #include "textio/number.h"
 
 namespace textio {
@@ -13,16 +11,14 @@ namespace {
 constexpr unsigned char END_MARK = 26;
 constexpr unsigned char LF = 10;
 constexpr unsigned char CR = 13;
-constexpr std::int32_t FAST_DIGITS = 9;  // 999999999 fits every type unchecked
 
 bool is_token_byte(unsigned char c) { return c > 32; }
 bool is_passed_over(unsigned char c) { return c == 9 || c == LF || c == CR || c == 32; }
-bool is_digit(unsigned char c) { return static_cast<unsigned>(c - '0') < 10u; }
 
 void set_buffer_end(TextFile& f, std::int32_t n) {
     f.position = 0;
     f.end = n;
-    f.buffer[n] = 0;
+    f.buffer[n] = END_MARK;
 }
 
 // Resets the record and binds it to NAME, whatever it held before.
@@ -86,30 +82,9 @@ std::int32_t collect_token(TextFile& f, unsigned char (&token)[TOKEN_MAX_BYTES])
     return size;
 }
 
-// The common token, an optional sign and at most nine decimal digits ended
-// inside the buffer, converted in place. False leaves the file untouched for
-// the general path.
-template <typename T>
-bool read_short_decimal(TextFile& f, T& out) {
-    const unsigned char* start = f.buffer + f.position;
-    const unsigned char* p = start;
-    const bool negative = *p == '-';
-    if constexpr (std::is_unsigned_v<T>) {
-        if (negative) return false;  // -0 and the like: the general rules decide
-    }
-    if (*p == '-' || *p == '+') ++p;
-    const unsigned char* digits = p;
-    std::uint32_t m = 0;
-    while (is_digit(*p) && p - digits < FAST_DIGITS) m = m * 10 + (*p++ - '0');
-    const std::int32_t size = static_cast<std::int32_t>(p - start);
-    // buffer[end] is a blank, so stopping there says nothing about the token.
-    if (p == digits || is_token_byte(*p) || f.position + size == f.end) return false;
-    out = static_cast<T>(negative ? 0u - m : m);
-    consume(f, size);
-    return true;
-}
-
 }  // namespace
+
+void refill_after_consuming_last(TextFile& f) { refill(f); }
 
 std::uint16_t take_io_error() {
     const std::uint16_t code = io_error;
@@ -129,34 +104,32 @@ void open_for_reading(TextFile& f, const char* name) {
     f.state = FileState::reading;
 }
 
-std::int32_t read_signed(TextFile& f) {
+std::int32_t read_signed_general(TextFile& f) {
     std::int32_t value = 0;
     if (!ready_for_reading(f) || !skip_blanks(f)) return 0;
-    if (read_short_decimal(f, value)) return value;
     unsigned char token[TOKEN_MAX_BYTES];
     const std::int32_t size = collect_token(f, token);
     if (!convert_signed(token, size, value)) io_error = IO_INVALID_INPUT;
     return value;
 }
 
-std::uint32_t read_unsigned(TextFile& f) {
+std::uint32_t read_unsigned_general(TextFile& f) {
     std::uint32_t value = 0;
     if (!ready_for_reading(f) || !skip_blanks(f)) return 0;
-    if (read_short_decimal(f, value)) return value;
     unsigned char token[TOKEN_MAX_BYTES];
     const std::int32_t size = collect_token(f, token);
     if (!convert_unsigned(token, size, value)) io_error = IO_INVALID_INPUT;
     return value;
 }
 
-void skip_line(TextFile& f) {
+void skip_line_general(TextFile& f) {
     if (!ready_for_reading(f)) return;
     for (;;) {
         if (at_end(f)) return;
         // Within the buffer, everything up to the next LF, CR or byte 26 goes
-        // at once; buffer[end] is 0, so the scan stops at the end too.
+        // at once; the sentinel stops the scan at the end of the data.
         std::int32_t p = f.position;
-        while (f.buffer[p] != LF && f.buffer[p] != CR && f.buffer[p] != END_MARK && p < f.end) ++p;
+        while (f.buffer[p] != LF && f.buffer[p] != CR && f.buffer[p] != END_MARK) ++p;
         if (p > f.position) {
             consume(f, p - f.position);
             continue;
@@ -192,7 +165,7 @@ bool at_end_of_data(TextFile& f) {
             if (first) {  // nothing came: the buffer still holds what it held
                 f.position = saved_position;
                 f.end = saved_end;
-                f.buffer[saved_end] = 0;
+                f.buffer[saved_end] = END_MARK;
                 return true;
             }
             io_error = 0;
@@ -215,7 +188,7 @@ bool at_end_of_data(TextFile& f) {
     return answer;
 }
 
-bool reads_only_zeros(TextFile& f) {
+bool reads_only_zeros_general(TextFile& f) {
     if (io_error != 0) return true;
     if (f.state != FileState::reading) return false;
     // The same refill that the next read would make; at the end of a file

@@ -13,7 +13,9 @@
 // clears it.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "textio/platform.h"
 
@@ -24,6 +26,7 @@ inline constexpr std::int32_t TOKEN_MAX_BYTES = 255;
 // Larger than a single line needs, so that a file of a hundred megabytes is
 // read in few system calls; nothing a caller sees depends on the size.
 inline constexpr std::int32_t BUFFER_BYTES = 1 << 20;
+inline constexpr std::int32_t BUFFER_SLACK = 16;
 
 inline constexpr std::uint16_t IO_DISK_FULL = 101;
 inline constexpr std::uint16_t IO_NOT_OPEN = 103;
@@ -39,9 +42,11 @@ struct TextFile {
     platform::Handle handle;
     std::int32_t position;  // next byte to consume
     std::int32_t end;       // valid bytes in buffer
-    // One byte more than the data: buffer[end] is always a blank, so a scan
-    // of token bytes stops at the end of the data without a bounds test.
-    unsigned char buffer[BUFFER_BYTES + 1];
+    // One byte more than the data: buffer[end] is always a byte 26, which
+    // stops every scan (blanks, digits, a line) at the end of the data
+    // without a bounds test; a scan that stops at a 26 then asks which it is.
+    // The fast paths load 8 bytes at a time, up to 15 bytes past the end.
+    unsigned char buffer[BUFFER_BYTES + BUFFER_SLACK];
 };
 
 extern std::uint16_t io_error;
@@ -53,11 +58,11 @@ void open_for_reading(TextFile& f, const char* name);
 // A read skips blanks and converts one token of at most 255 bytes. At the end
 // of the data it yields 0 and sets nothing; an invalid token is consumed,
 // yields 0 and sets 106. It leaves the position directly behind the token.
-std::int32_t read_signed(TextFile& f);
-std::uint32_t read_unsigned(TextFile& f);
+inline std::int32_t read_signed(TextFile& f);
+inline std::uint32_t read_unsigned(TextFile& f);
 
 // Consumes the rest of the line and its line end: LF, CR, or CR LF.
-void skip_line(TextFile& f);
+inline void skip_line(TextFile& f);
 
 // True when nothing but 9, 10, 13 and 32 is left before the end of the file
 // or a byte 26. Consumes nothing.
@@ -66,7 +71,7 @@ bool at_end_of_data(TextFile& f);
 // True when every later read of F must yield 0: its data is used up, or the
 // sticky I/O error is set. Lets a loop over a count that the data can no
 // longer change end early.
-bool reads_only_zeros(TextFile& f);
+inline bool reads_only_zeros(TextFile& f);
 
 void close(TextFile& f);
 
@@ -75,5 +80,130 @@ void close(TextFile& f);
 void open_for_writing(TextFile& f, const char* name);
 void write_bytes(TextFile& f, const char* bytes, std::int32_t size);
 void write_line_end(TextFile& f);
+
+// The general rules, for whatever the fast paths below leave to them.
+std::int32_t read_signed_general(TextFile& f);
+std::uint32_t read_unsigned_general(TextFile& f);
+void skip_line_general(TextFile& f);
+bool reads_only_zeros_general(TextFile& f);
+void refill_after_consuming_last(TextFile& f);
+
+// Nearly every token of a task is a short plain decimal number inside the
+// buffer, and nearly every line ends in LF or CR LF inside it. These paths
+// take those cases in place; anything else (an error pending, a token near
+// the buffer end, a prefix, a long token, a byte 26) goes to the general
+// rules, which give the same result for the cases taken here.
+namespace fast {
+
+inline constexpr unsigned char END_MARK = 26;
+inline constexpr std::int32_t DIGITS_MAX = 9;  // 999999999 fits every type
+
+inline bool usable(const TextFile& f) { return io_error == 0 && f.state == FileState::reading; }
+
+// The start of the token after the blanks, or nullptr when the blanks run to
+// a byte 26 (the mark, or the sentinel at the end of the buffer).
+inline const unsigned char* token_start(const TextFile& f) {
+    const unsigned char* p = f.buffer + f.position;
+    while (*p <= 32 && *p != END_MARK) ++p;
+    return *p == END_MARK ? nullptr : p;
+}
+
+inline std::uint64_t load_8(const unsigned char* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+// The digit values of 8 bytes (the first byte lowest) and how many of them,
+// from the first, are digits. Bytes behind the first non-digit may come out
+// wrong: a borrow or a carry crosses into them, and nothing uses them.
+inline std::int32_t leading_digits(std::uint64_t bytes, std::uint64_t& values) {
+    constexpr std::uint64_t ZEROS = 0x3030303030303030u;
+    constexpr std::uint64_t ABOVE_NINE = 0x7676767676767676u;  // 0x0A + 0x76 sets bit 7
+    constexpr std::uint64_t TOP_BITS = 0x8080808080808080u;
+    values = bytes - ZEROS;
+    const std::uint64_t non_digits = (values | (values + ABOVE_NINE)) & TOP_BITS;
+    return non_digits == 0 ? 8 : std::countr_zero(non_digits) / 8;
+}
+
+// The number that the first N (1 to 8) digit values give.
+inline std::uint32_t digits_value(std::uint64_t values, std::int32_t n) {
+    values <<= 8 * (8 - n);  // the missing digits become leading zeros
+    values = (values * 10 + (values >> 8)) & 0x00FF00FF00FF00FFu;
+    values = (values * 100 + (values >> 16)) & 0x0000FFFF0000FFFFu;
+    values = (values * 10000 + (values >> 32)) & 0xFFFFFFFFu;
+    return static_cast<std::uint32_t>(values);
+}
+
+// An optional sign (only + when NEGATIVE_ALLOWED is false) and 1 to 9 digits,
+// followed by a blank or a byte 26 inside the buffer. On success stores the
+// magnitude and the sign and returns the end of the token.
+template <bool NEGATIVE_ALLOWED>
+inline const unsigned char* short_decimal(const TextFile& f, const unsigned char* p, std::uint32_t& magnitude,
+                                          bool& negative) {
+    static_assert(std::endian::native == std::endian::little);
+    negative = *p == '-';
+    if (negative && !NEGATIVE_ALLOWED) return nullptr;
+    if (*p == '-' || *p == '+') ++p;
+    const unsigned char* digits = p;
+    std::uint32_t m = 0;
+    for (std::uint32_t d; (d = static_cast<std::uint32_t>(*p) - '0') < 10u; ++p) m = m * 10 + d;
+    const std::int32_t n = static_cast<std::int32_t>(p - digits);
+    if (n == 0 || n > DIGITS_MAX) return nullptr;
+    if (*p > 32 || p == f.buffer + f.end) return nullptr;
+    magnitude = m;
+    return p;
+}
+
+}  // namespace fast
+
+inline std::int32_t read_signed(TextFile& f) {
+    if (fast::usable(f)) {
+        if (const unsigned char* start = fast::token_start(f)) {
+            std::uint32_t m;
+            bool negative;
+            if (const unsigned char* end = fast::short_decimal<true>(f, start, m, negative)) {
+                f.position = static_cast<std::int32_t>(end - f.buffer);
+                return static_cast<std::int32_t>(negative ? 0u - m : m);
+            }
+        }
+    }
+    return read_signed_general(f);
+}
+
+inline std::uint32_t read_unsigned(TextFile& f) {
+    if (fast::usable(f)) {
+        if (const unsigned char* start = fast::token_start(f)) {
+            std::uint32_t m;
+            bool negative;
+            if (const unsigned char* end = fast::short_decimal<false>(f, start, m, negative)) {
+                f.position = static_cast<std::int32_t>(end - f.buffer);
+                return m;
+            }
+        }
+    }
+    return read_unsigned_general(f);
+}
+
+inline void skip_line(TextFile& f) {
+    if (fast::usable(f)) {
+        const unsigned char* p = f.buffer + f.position;
+        while (*p != '\n' && *p != '\r' && *p != fast::END_MARK) ++p;
+        // The sentinel is a 26, so a LF found here lies inside the data, and
+        // so does a LF behind a CR.
+        const std::int32_t line_end = *p == '\n' ? 1 : *p == '\r' && p[1] == '\n' ? 2 : 0;
+        if (line_end != 0) {
+            f.position = static_cast<std::int32_t>(p - f.buffer) + line_end;
+            if (f.position == f.end) refill_after_consuming_last(f);
+            return;
+        }
+    }
+    skip_line_general(f);
+}
+
+inline bool reads_only_zeros(TextFile& f) {
+    if (fast::usable(f) && f.position < f.end && f.buffer[f.position] != fast::END_MARK) return false;
+    return reads_only_zeros_general(f);
+}
 
 }  // namespace textio

@@ -91,7 +91,7 @@ def prepare(case, run_dir):
     before = os.path.join(case, "report.before")
     if os.path.exists(before):
         shutil.copy(before, os.path.join(run_dir, "report"))
-    setup = os.path.join(case, "setup")
+    setup = os.path.abspath(os.path.join(case, "setup"))
     if os.path.exists(setup):
         env = dict(os.environ, CASE_DIR=os.path.abspath(case))
         subprocess.run(["bash", setup], cwd=run_dir, env=env, check=True, stdin=subprocess.DEVNULL)
