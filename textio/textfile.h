@@ -13,9 +13,7 @@
 // clears it.
 #pragma once
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
 
 #include "textio/platform.h"
 
@@ -26,7 +24,6 @@ inline constexpr std::int32_t TOKEN_MAX_BYTES = 255;
 // Larger than a single line needs, so that a file of a hundred megabytes is
 // read in few system calls; nothing a caller sees depends on the size.
 inline constexpr std::int32_t BUFFER_BYTES = 1 << 20;
-inline constexpr std::int32_t BUFFER_SLACK = 16;
 
 inline constexpr std::uint16_t IO_DISK_FULL = 101;
 inline constexpr std::uint16_t IO_NOT_OPEN = 103;
@@ -45,8 +42,7 @@ struct TextFile {
     // One byte more than the data: buffer[end] is always a byte 26, which
     // stops every scan (blanks, digits, a line) at the end of the data
     // without a bounds test; a scan that stops at a 26 then asks which it is.
-    // The fast paths load 8 bytes at a time, up to 15 bytes past the end.
-    unsigned char buffer[BUFFER_BYTES + BUFFER_SLACK];
+    unsigned char buffer[BUFFER_BYTES + 1];
 };
 
 extern std::uint16_t io_error;
@@ -108,49 +104,21 @@ inline const unsigned char* token_start(const TextFile& f) {
     return *p == END_MARK ? nullptr : p;
 }
 
-inline std::uint64_t load_8(const unsigned char* p) {
-    std::uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-}
-
-// The digit values of 8 bytes (the first byte lowest) and how many of them,
-// from the first, are digits. Bytes behind the first non-digit may come out
-// wrong: a borrow or a carry crosses into them, and nothing uses them.
-inline std::int32_t leading_digits(std::uint64_t bytes, std::uint64_t& values) {
-    constexpr std::uint64_t ZEROS = 0x3030303030303030u;
-    constexpr std::uint64_t ABOVE_NINE = 0x7676767676767676u;  // 0x0A + 0x76 sets bit 7
-    constexpr std::uint64_t TOP_BITS = 0x8080808080808080u;
-    values = bytes - ZEROS;
-    const std::uint64_t non_digits = (values | (values + ABOVE_NINE)) & TOP_BITS;
-    return non_digits == 0 ? 8 : std::countr_zero(non_digits) / 8;
-}
-
-// The number that the first N (1 to 8) digit values give.
-inline std::uint32_t digits_value(std::uint64_t values, std::int32_t n) {
-    values <<= 8 * (8 - n);  // the missing digits become leading zeros
-    values = (values * 10 + (values >> 8)) & 0x00FF00FF00FF00FFu;
-    values = (values * 100 + (values >> 16)) & 0x0000FFFF0000FFFFu;
-    values = (values * 10000 + (values >> 32)) & 0xFFFFFFFFu;
-    return static_cast<std::uint32_t>(values);
-}
-
 // An optional sign (only + when NEGATIVE_ALLOWED is false) and 1 to 9 digits,
 // followed by a blank or a byte 26 inside the buffer. On success stores the
 // magnitude and the sign and returns the end of the token.
 template <bool NEGATIVE_ALLOWED>
 inline const unsigned char* short_decimal(const TextFile& f, const unsigned char* p, std::uint32_t& magnitude,
                                           bool& negative) {
-    static_assert(std::endian::native == std::endian::little);
     negative = *p == '-';
     if (negative && !NEGATIVE_ALLOWED) return nullptr;
     if (*p == '-' || *p == '+') ++p;
     const unsigned char* digits = p;
+    // Bounded, so that a long run of digits costs the general path only.
+    const unsigned char* limit = p + DIGITS_MAX;
     std::uint32_t m = 0;
-    for (std::uint32_t d; (d = static_cast<std::uint32_t>(*p) - '0') < 10u; ++p) m = m * 10 + d;
-    const std::int32_t n = static_cast<std::int32_t>(p - digits);
-    if (n == 0 || n > DIGITS_MAX) return nullptr;
-    if (*p > 32 || p == f.buffer + f.end) return nullptr;
+    for (std::uint32_t d; p < limit && (d = static_cast<std::uint32_t>(*p) - '0') < 10u; ++p) m = m * 10 + d;
+    if (p == digits || *p > 32 || p == f.buffer + f.end) return nullptr;
     magnitude = m;
     return p;
 }
