@@ -1,0 +1,158 @@
+#!/usr/bin/env python3
+"""Times the checker against the floor, the peer checker and a plain copy.
+
+Started by bench/run after the build. Generates the tasks with mstgen into
+DATA, then runs every program on each task in turn, the order rotating from
+one repetition to the next so that none always runs first in a warm cache,
+and prints the median wall time and peak memory of each, with the ratios
+mstcheck / floor and peer / mstcheck and the targets they are held to. Each
+run goes through bench-launch, which times it and takes its peak memory.
+
+  bench.py --build DIR --data DIR [--repetitions N]
+"""
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+
+POINTS_AWARDED = 10
+ACCEPTED = ("%d - Все гаразд" % POINTS_AWARDED).encode("cp1251") + b"\r\n"
+TINY_TASK = {  # the smallest task worth judging: three points, three edges
+    "input": b"3 3\n1 2 5\n2 3 4\n1 3 7\n",
+    "answer": b"1 2\n",
+    "mst": b"2 1\n",
+}
+TARGETS = {"mstcheck / floor": ("<=", 1.15), "peer / mstcheck": (">=", 12.0), "mstcheck MiB": ("<=", 110.0)}
+
+
+class Run:
+    def __init__(self, seconds, user, system, peak_kib, status, stdout, report):
+        self.seconds, self.user, self.system = seconds, user, system
+        self.peak_kib, self.status = peak_kib, status
+        self.stdout, self.report = stdout, report
+
+
+def run(build, argv, stdout_to_devnull=False):
+    """Runs ARGV in a fresh directory through the launcher, which measures it."""
+    with tempfile.TemporaryDirectory(prefix="bench-run-") as work:
+        out_path = os.devnull if stdout_to_devnull else os.path.join(work, "stdout")
+        done = subprocess.run([os.path.join(build, "bench-launch"), out_path, *argv], cwd=work, capture_output=True)
+        if done.returncode != 0:
+            sys.exit(f"launch failed: {done.stderr.decode(errors='replace')}")
+        seconds, user, system, peak_kib, status = done.stdout.split()
+        stdout = b"" if stdout_to_devnull else open(out_path, "rb").read()
+        report_path = os.path.join(work, "report")
+        report = open(report_path, "rb").read() if os.path.exists(report_path) else None
+    return Run(float(seconds), float(user), float(system), int(peak_kib), int(status), stdout, report)
+
+
+def generate(build, directory, *options):
+    os.makedirs(directory, exist_ok=True)
+    print(f"generating {os.path.basename(directory)}: mstgen {' '.join(options)}", flush=True)
+    done = run(build, [os.path.join(build, "tools", "mstgen"), *options, "-o", "mst", os.path.abspath(directory)])
+    if done.status != 0:
+        sys.exit(f"mstgen failed with status {done.status}")
+
+
+def programs(build, task):
+    files = [os.path.join(task, name) for name in ("input", "mst", "answer")]
+    return {
+        "mstcheck": ([os.path.join(build, "mstcheck"), str(POINTS_AWARDED), *files], False),
+        "peer": ([os.path.join(build, "bench-peer"), str(POINTS_AWARDED), *files], False),
+        "floor": ([os.path.join(build, "bench-floor"), files[0]], False),
+        "cat": (["/bin/cat", files[0]], True),
+    }
+
+
+def check(name, result, floor_sum):
+    if result.status != 0:
+        sys.exit(f"{name} ended with status {result.status}: {result.stdout[:200]!r}")
+    if name in ("mstcheck", "peer") and result.report != ACCEPTED:
+        sys.exit(f"{name} did not accept the minimum spanning tree: report {result.report!r}")
+    if name == "floor" and floor_sum is not None and result.stdout != floor_sum:
+        sys.exit("floor: the sum changed between runs")
+
+
+def measure(build, task, repetitions):
+    table = programs(build, task)
+    names = list(table)
+    results = {name: [] for name in names}
+    floor_sum = None
+    run(build, *table["cat"])  # the input into the page cache, whatever ran before
+    for rep in range(repetitions):
+        for i in range(len(names)):
+            name = names[(rep + i) % len(names)]
+            argv, quiet = table[name]
+            result = run(build, argv, quiet)
+            check(name, result, floor_sum)
+            if name == "floor":
+                floor_sum = result.stdout
+            results[name].append(result)
+    return {name: (statistics.median(r.seconds for r in runs), statistics.median(r.user for r in runs),
+                   statistics.median(r.system for r in runs), max(r.peak_kib for r in runs) / 1024)
+            for name, runs in results.items()}
+
+
+def verdict_of(ratio, name):
+    sense, bound = TARGETS[name]
+    met = ratio <= bound if sense == "<=" else ratio >= bound
+    return f"target {sense} {bound:g}: {'met' if met else 'MISSED'}"
+
+
+def print_task(title, size_bytes, medians, with_targets):
+    print(f"\n{title} ({size_bytes / 2**20:.1f} MiB task input)")
+    print(f"  {'program':<10} {'wall s':>8} {'user s':>8} {'system s':>8} {'peak MiB':>9}")
+    for name, (seconds, user, system, mib) in medians.items():
+        print(f"  {name:<10} {seconds:8.3f} {user:8.3f} {system:8.3f} {mib:9.1f}")
+    checker, floor, peer = medians["mstcheck"][0], medians["floor"][0], medians["peer"][0]
+    ratios = {"mstcheck / floor": checker / floor, "peer / mstcheck": peer / checker}
+    for name, ratio in ratios.items():
+        suffix = f"   {verdict_of(ratio, name)}" if with_targets else ""
+        print(f"  {name:<17} {ratio:6.2f}{suffix}")
+    if with_targets:
+        mib = medians["mstcheck"][3]
+        print(f"  {'mstcheck peak':<17} {mib:6.1f} MiB   {verdict_of(mib, 'mstcheck MiB')}")
+
+
+def measure_tiny(build, data, repetitions):
+    task = os.path.join(data, "tiny")
+    os.makedirs(task, exist_ok=True)
+    for name, content in TINY_TASK.items():
+        with open(os.path.join(task, name), "wb") as f:
+            f.write(content)
+    table = programs(build, task)
+    peaks = {}
+    for name in ("mstcheck", "floor", "cat"):
+        argv, quiet = table[name]
+        runs = [run(build, argv, quiet) for _ in range(repetitions)]
+        for result in runs:
+            check(name, result, None)
+        peaks[name] = statistics.median(r.peak_kib for r in runs)
+    print(f"\n3-point task, peak memory (median KiB): " +
+          ", ".join(f"{name} {kib:.0f}" for name, kib in peaks.items()))
+    print(f"  mstcheck above the floor program: {peaks['mstcheck'] - peaks['floor']:+.0f} KiB")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--data", required=True)
+    parser.add_argument("--repetitions", type=int, default=7)
+    args = parser.parse_args()
+    largest = os.path.join(args.data, "complete")
+    mid = os.path.join(args.data, "mid")
+    generate(args.build, largest, "-n", "4096", "-m", "all", "-s", "1")
+    generate(args.build, mid, "-n", "4096", "-m", "1000000", "-s", "2")
+    print(f"{args.repetitions} repetitions of each program, alternating; medians of the times, "
+          "the largest peak memory; ratios of wall times")
+    for title, task, with_targets in (("largest: complete graph on 4096 points, 8386560 edges", largest, True),
+                                      ("mid: 4096 points, 1000000 random edges", mid, False)):
+        medians = measure(args.build, task, args.repetitions)
+        print_task(title, os.path.getsize(os.path.join(task, "input")), medians, with_targets)
+    measure_tiny(args.build, args.data, args.repetitions)
+
+
+if __name__ == "__main__":
+    main()
