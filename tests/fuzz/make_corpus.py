@@ -1,0 +1,107 @@
+#!/usr/bin/env python3
+"""Builds the seed corpora of the fuzz targets from the end-to-end cases.
+
+  make_corpus.py CASES_DIR OUT_DIR
+
+OUT_DIR/run gets one whole-run input per case (argument 1, the three files
+the arguments name, the report left from before). OUT_DIR/scanner gets every
+file of every case under a few operation sequences: the task input's line
+reads, the contestant loop, and both again with the bytes placed across the
+end of the read buffer or repeated past it. Setup scripts are not run: a file
+that only a setup makes is passed as a missing one.
+"""
+import hashlib
+import os
+import sys
+
+SEPARATOR = b"\xfe\xfe\xfe"
+RESERVED = {"args", "expect", "report.before", "setup"}
+OWN_NAMES = ["in", "out", "ans"]
+
+# Name choices of the whole-run target.
+OWN, MISSING, EMPTY, SAME_AS_INPUT, REPORT = 0, 1, 3, 4, 5
+
+# Scanner operations (low 3 bits) and repeat classes (high 5 bits).
+READ_SIGNED, READ_UNSIGNED, SKIP_LINE, AT_END, ONLY_ZEROS, TAKE_ERROR, CLOSE, READ_AND_TAKE = range(8)
+
+
+def repeat(op, times_log4):
+    """OP repeated 4 ** TIMES_LOG4 times (1 .. 8)."""
+    return ((23 + times_log4) << 3) | op
+
+
+TASK_READS = [READ_SIGNED, READ_SIGNED, SKIP_LINE] + [READ_UNSIGNED, READ_UNSIGNED, READ_SIGNED, SKIP_LINE] * 12 + [
+    ONLY_ZEROS, CLOSE, TAKE_ERROR, READ_SIGNED]
+CONTESTANT_LOOP = [AT_END, READ_AND_TAKE] * 24 + [AT_END, AT_END, READ_SIGNED, CLOSE, AT_END, TAKE_ERROR]
+LONG_RUN = [repeat(READ_AND_TAKE, 8), AT_END, repeat(SKIP_LINE, 6), AT_END, repeat(AT_END, 2), repeat(READ_SIGNED, 8)]
+
+# (layout, parameter, filler, operations); see the scanner target's header.
+SCANNER_HEADERS = [
+    (0, 0, 0, TASK_READS),
+    (0, 0, 0, CONTESTANT_LOOP),
+    (1, 3, 0, CONTESTANT_LOOP),
+    (1, 0, 1, TASK_READS),
+    (5, 1, 0, CONTESTANT_LOOP),
+    (2, 0, 0, LONG_RUN),
+    (3, 7, 0, CONTESTANT_LOOP),
+]
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def case_files(case):
+    return {name: read(os.path.join(case, name)) for name in os.listdir(case)
+            if name not in RESERVED and os.path.isfile(os.path.join(case, name))}
+
+
+def run_input(case):
+    args_path = os.path.join(case, "args")
+    args = read(args_path).rstrip(b"\n").split(b"\n") if os.path.exists(args_path) else []
+    args += [b""] * (4 - len(args))
+    files = case_files(case)
+    choices, contents = [], []
+    for i, name in enumerate(args[1:4]):
+        text = name.decode("latin-1")
+        if text == "":
+            choices.append(EMPTY)
+        elif i > 0 and name == args[1]:
+            choices.append(SAME_AS_INPUT)
+        elif text == "report":
+            choices.append(REPORT)
+        elif text in files:
+            choices.append(OWN)
+        else:
+            choices.append(MISSING)
+        contents.append(files.get(text, b""))
+    before = os.path.join(case, "report.before")
+    report = read(before) if os.path.exists(before) else b""
+    control = bytes([choices[0] | choices[1] << 3, choices[2]])
+    return SEPARATOR.join([control, args[0]] + contents + [report])
+
+
+def scanner_inputs(case):
+    for data in case_files(case).values():
+        for layout, parameter, filler, ops in SCANNER_HEADERS:
+            yield bytes([layout, parameter, filler] + ops) + SEPARATOR + data
+
+
+def write_all(folder, inputs):
+    os.makedirs(folder, exist_ok=True)
+    for data in inputs:
+        with open(os.path.join(folder, hashlib.sha1(data).hexdigest()), "wb") as f:
+            f.write(data)
+
+
+def main():
+    cases_dir, out_dir = sys.argv[1], sys.argv[2]
+    cases = sorted(os.path.join(cases_dir, c) for c in os.listdir(cases_dir)
+                   if os.path.isdir(os.path.join(cases_dir, c)))
+    write_all(os.path.join(out_dir, "run"), (run_input(c) for c in cases))
+    write_all(os.path.join(out_dir, "scanner"), (i for c in cases for i in scanner_inputs(c)))
+
+
+if __name__ == "__main__":
+    main()
