@@ -141,11 +141,21 @@ TEST_F(ScannerFiles, MissingDirectoryGivesPathNotFound) {
     EXPECT_EQ(file.state, textio::FileState::closed);
 }
 
+TEST_F(ScannerFiles, DirectoryCannotBeOpened) {
+    textio::open_for_reading(file, path("").c_str());
+    EXPECT_EQ(textio::take_io_error(), 5);
+    EXPECT_EQ(file.state, textio::FileState::closed);
+}
+
 TEST_F(ScannerFiles, FileHeldByAnotherTextFileCannotBeOpened) {
     const std::string p = write("data", "17 18");
     textio::open_for_reading(file, p.c_str());
     ASSERT_EQ(textio::take_io_error(), 0);
     textio::open_for_reading(second, p.c_str());
+    EXPECT_EQ(textio::take_io_error(), 5);
+    EXPECT_EQ(second.state, textio::FileState::closed);
+    // Another spelling of the same name is the same file.
+    textio::open_for_reading(second, path("./data").c_str());
     EXPECT_EQ(textio::take_io_error(), 5);
     EXPECT_EQ(second.state, textio::FileState::closed);
     // The first holder is unharmed, and once it lets go the file opens.
