@@ -90,8 +90,9 @@ def measure(build, task, repetitions):
             if name == "floor":
                 floor_sum = result.stdout
             results[name].append(result)
-    return {name: (statistics.median(r.seconds for r in runs), statistics.median(r.user for r in runs),
-                   statistics.median(r.system for r in runs), max(r.peak_kib for r in runs) / 1024)
+    return {name: (statistics.median(r.seconds for r in runs), min(r.seconds for r in runs),
+                   statistics.median(r.user for r in runs), statistics.median(r.system for r in runs),
+                   max(r.peak_kib for r in runs) / 1024)
             for name, runs in results.items()}
 
 
@@ -103,16 +104,16 @@ def verdict_of(ratio, name):
 
 def print_task(title, size_bytes, medians, with_targets):
     print(f"\n{title} ({size_bytes / 2**20:.1f} MiB task input)")
-    print(f"  {'program':<10} {'wall s':>8} {'user s':>8} {'system s':>8} {'peak MiB':>9}")
-    for name, (seconds, user, system, mib) in medians.items():
-        print(f"  {name:<10} {seconds:8.3f} {user:8.3f} {system:8.3f} {mib:9.1f}")
+    print(f"  {'program':<10} {'wall s':>8} {'(least)':>8} {'user s':>8} {'system s':>8} {'peak MiB':>9}")
+    for name, (seconds, least, user, system, mib) in medians.items():
+        print(f"  {name:<10} {seconds:8.3f} {least:8.3f} {user:8.3f} {system:8.3f} {mib:9.1f}")
     checker, floor, peer = medians["mstcheck"][0], medians["floor"][0], medians["peer"][0]
     ratios = {"mstcheck / floor": checker / floor, "peer / mstcheck": peer / checker}
     for name, ratio in ratios.items():
         suffix = f"   {verdict_of(ratio, name)}" if with_targets else ""
         print(f"  {name:<17} {ratio:6.2f}{suffix}")
     if with_targets:
-        mib = medians["mstcheck"][3]
+        mib = medians["mstcheck"][4]
         print(f"  {'mstcheck peak':<17} {mib:6.1f} MiB   {verdict_of(mib, 'mstcheck MiB')}")
 
 
@@ -145,8 +146,8 @@ def main():
     mid = os.path.join(args.data, "mid")
     generate(args.build, largest, "-n", "4096", "-m", "all", "-s", "1")
     generate(args.build, mid, "-n", "4096", "-m", "1000000", "-s", "2")
-    print(f"{args.repetitions} repetitions of each program, alternating; medians of the times, "
-          "the largest peak memory; ratios of wall times")
+    print(f"{args.repetitions} repetitions of each program, alternating; medians of the times "
+          "(and the least wall time), the largest peak memory; ratios of median wall times")
     for title, task, with_targets in (("largest: complete graph on 4096 points, 8386560 edges", largest, True),
                                       ("mid: 4096 points, 1000000 random edges", mid, False)):
         medians = measure(args.build, task, args.repetitions)
