@@ -1,0 +1,238 @@
+// Windows implementation of the platform layer, on kernel32 alone: the C
+// run-time library is used for neither files nor arguments.
+//
+// No sharing is the open mode itself (share mode 0): while any handle to a
+// file is open, another open of it fails with a sharing violation (code 5),
+// and CREATE_ALWAYS cannot cut a report that is held elsewhere or that has
+// the read-only attribute.
+#include "textio/platform.h"
+
+#include <windows.h>
+
+#if !defined(__i386__)
+#error "The Windows build is a 32-bit x86 program."
+#endif
+
+namespace platform {
+namespace {
+
+constexpr unsigned char QUOTE = '"';
+constexpr unsigned char SEPARATOR_MAX = 32;
+constexpr DWORD BROKEN_PIPE = 109;
+constexpr std::size_t NAME_BYTES = 256;
+
+const unsigned char* command_line = nullptr;
+FaultHandler fault_handler = nullptr;
+
+constexpr std::size_t FAULT_STACK_BYTES = 64 * 1024;
+alignas(16) unsigned char fault_stack[FAULT_STACK_BYTES];
+
+std::uint16_t code_from_error(DWORD error) {
+    if (error >= 19 && error <= 31) return static_cast<std::uint16_t>(error + 131);
+    switch (error) {
+        case 32: return 5;    // sharing violation
+        case 112: return 101; // disk full
+        case 145: return 5;   // directory not empty
+        case 183: return 5;   // file already exists
+        default: return static_cast<std::uint16_t>(error & 0xFFFF);
+    }
+}
+
+std::uint16_t last_error_code() { return code_from_error(GetLastError()); }
+
+// "/" is a directory separator like "\"; the caller's name is left as it is.
+class SystemName {
+public:
+    explicit SystemName(const char* name) {
+        std::size_t n = 0;
+        for (; n < NAME_BYTES - 1 && name[n] != '\0'; ++n) bytes_[n] = name[n] == '/' ? '\\' : name[n];
+        bytes_[n] = '\0';
+    }
+    const char* get() const { return bytes_; }
+
+private:
+    char bytes_[NAME_BYTES];
+};
+
+bool is_separator(unsigned char c) { return c >= 1 && c <= SEPARATOR_MAX; }
+
+// Copies the word that starts at or after P into OUT (cut to 255 bytes) and
+// returns where the scan stopped, or nullptr when no word is left. Outside
+// quotes bytes 1..32 end a word; a double quote switches quoting and is not
+// copied; two double quotes in a row are dropped without switching.
+const unsigned char* next_word(const unsigned char* p, char (&out)[256]) {
+    while (is_separator(*p)) ++p;
+    if (*p == '\0') return nullptr;
+    std::size_t n = 0;
+    bool quoted = false;
+    for (; *p != '\0'; ++p) {
+        if (*p == QUOTE) {
+            if (p[1] == QUOTE) ++p;
+            else quoted = !quoted;
+            continue;
+        }
+        if (!quoted && is_separator(*p)) break;
+        if (n < sizeof out - 1) out[n++] = static_cast<char>(*p);
+    }
+    out[n] = '\0';
+    return p;
+}
+
+std::uint16_t fault_number(DWORD exception_code) {
+    switch (exception_code) {
+        case EXCEPTION_ACCESS_VIOLATION:
+        case EXCEPTION_STACK_OVERFLOW:
+        case EXCEPTION_IN_PAGE_ERROR:
+        case EXCEPTION_GUARD_PAGE:
+        case EXCEPTION_ARRAY_BOUNDS_EXCEEDED:
+        case EXCEPTION_DATATYPE_MISALIGNMENT:
+            return 216;
+        case EXCEPTION_INT_DIVIDE_BY_ZERO:
+        case EXCEPTION_INT_OVERFLOW:
+        case EXCEPTION_FLT_DIVIDE_BY_ZERO:
+        case EXCEPTION_FLT_OVERFLOW:
+        case EXCEPTION_FLT_UNDERFLOW:
+        case EXCEPTION_FLT_INVALID_OPERATION:
+        case EXCEPTION_FLT_INEXACT_RESULT:
+        case EXCEPTION_FLT_DENORMAL_OPERAND:
+        case EXCEPTION_FLT_STACK_CHECK:
+            return 200;
+        case EXCEPTION_ILLEGAL_INSTRUCTION:
+        case EXCEPTION_PRIV_INSTRUCTION:
+            return 218;
+        default:
+            return 0;
+    }
+}
+
+// After a stack overflow the faulting stack has too little room left for
+// the diagnostic, so the handler runs on a stack of its own. It never
+// returns: it ends the process.
+[[noreturn]] void run_handler_on_fault_stack(std::uint16_t number, const void* origin) {
+    // 16-byte aligned at the call once the two arguments are pushed.
+    unsigned char* const top = fault_stack + FAULT_STACK_BYTES - 8;
+    asm volatile(
+        "movl %0, %%esp\n\t"
+        "pushl %2\n\t"
+        "pushl %1\n\t"
+        "call *%3\n\t"
+        :
+        : "r"(top), "r"(static_cast<std::uint32_t>(number)), "r"(origin), "r"(fault_handler)
+        : "memory");
+    __builtin_unreachable();
+}
+
+// Anything that is not a processor fault goes on to the system's handling.
+LONG WINAPI on_unhandled_exception(EXCEPTION_POINTERS* info) {
+    const EXCEPTION_RECORD* record = info->ExceptionRecord;
+    const std::uint16_t number = fault_number(record->ExceptionCode);
+    if (number == 0) return EXCEPTION_CONTINUE_SEARCH;
+    run_handler_on_fault_stack(number, record->ExceptionAddress);
+}
+
+}  // namespace
+
+void start(int, char**, FaultHandler on_fault) {
+    command_line = reinterpret_cast<const unsigned char*>(GetCommandLineA());
+    fault_handler = on_fault;
+    SetUnhandledExceptionFilter(on_unhandled_exception);
+}
+
+void command_argument(int i, char (&out)[256]) {
+    out[0] = '\0';
+    const unsigned char* p = command_line;
+    // Word 0 is the program's name.
+    for (int word = 0; word <= i && p != nullptr; ++word) p = next_word(p, out);
+    if (p == nullptr) out[0] = '\0';
+}
+
+bool file_exists(const char* name) {
+    const DWORD attributes = GetFileAttributesA(SystemName(name).get());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+Handle open_for_reading(const char* name, std::uint16_t& code) {
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    const HANDLE h = CreateFileA(SystemName(name).get(), GENERIC_READ, 0, &inheritable, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        code = last_error_code();
+        return NO_HANDLE;
+    }
+    return reinterpret_cast<Handle>(h);
+}
+
+Handle create_for_writing(const char* name, std::uint16_t& code) {
+    const HANDLE h = CreateFileA(SystemName(name).get(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        code = last_error_code();
+        return NO_HANDLE;
+    }
+    return reinterpret_cast<Handle>(h);
+}
+
+std::int32_t read(Handle h, unsigned char* to, std::int32_t size, std::uint16_t& code) {
+    DWORD count = 0;
+    if (ReadFile(reinterpret_cast<HANDLE>(h), to, static_cast<DWORD>(size), &count, nullptr)) {
+        return static_cast<std::int32_t>(count);
+    }
+    const DWORD error = GetLastError();
+    if (error != BROKEN_PIPE) code = code_from_error(error);
+    return 0;
+}
+
+bool write(Handle h, const unsigned char* from, std::int32_t size) {
+    DWORD count = 0;
+    return WriteFile(reinterpret_cast<HANDLE>(h), from, static_cast<DWORD>(size), &count, nullptr) &&
+           count == static_cast<DWORD>(size);
+}
+
+void close(Handle h) { CloseHandle(reinterpret_cast<HANDLE>(h)); }
+
+bool tell(Handle h, std::int64_t& offset) {
+    LONG high = 0;
+    SetLastError(NO_ERROR);
+    const DWORD low = SetFilePointer(reinterpret_cast<HANDLE>(h), 0, &high, FILE_CURRENT);
+    if (low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) return false;
+    offset = static_cast<std::int64_t>((static_cast<std::uint64_t>(static_cast<DWORD>(high)) << 32) | low);
+    return true;
+}
+
+bool seek(Handle h, std::int64_t offset) {
+    LONG high = static_cast<LONG>(offset >> 32);
+    SetLastError(NO_ERROR);
+    const DWORD low = SetFilePointer(reinterpret_cast<HANDLE>(h), static_cast<LONG>(offset & 0xFFFFFFFF),
+                                     &high, FILE_BEGIN);
+    return !(low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR);
+}
+
+// Large pages need a privilege that a judging system does not grant, and
+// only memory allocated for them can have them; the static table keeps the
+// ordinary pages that it is given zeroed at no cost.
+void prefer_large_pages(void*, std::size_t) {}
+
+void write_standard_output(const char* text, std::int32_t size) {
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (out == nullptr || out == INVALID_HANDLE_VALUE) return;
+    while (size > 0) {
+        DWORD count = 0;
+        if (!WriteFile(out, text, static_cast<DWORD>(size), &count, nullptr) || count == 0) return;
+        text += count;
+        size -= static_cast<std::int32_t>(count);
+    }
+}
+
+[[noreturn]] void exit_process(std::int32_t status) {
+    ExitProcess(static_cast<UINT>(status));
+}
+
+std::uint32_t code_position(const void* address) {
+    // Relative to the image base, so that the same place prints the same
+    // value wherever the loader put the image.
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    const auto base = reinterpret_cast<std::uintptr_t>(GetModuleHandleA(nullptr));
+    return static_cast<std::uint32_t>(at >= base ? at - base : at);
+}
+
+}  // namespace platform
