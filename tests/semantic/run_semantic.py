@@ -22,6 +22,7 @@ Groups:
 import argparse
 import os
 import random
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -133,7 +134,7 @@ def judge(binary, task_dir, output_bytes):
     """Runs the checker in a fresh directory; returns the report as text."""
     with tempfile.TemporaryDirectory(prefix="semantic-run-") as run_dir:
         for name in ("input", "answer"):
-            os.link(os.path.join(task_dir, name), os.path.join(run_dir, name))
+            shutil.copyfile(os.path.join(task_dir, name), os.path.join(run_dir, name))
         with open(os.path.join(run_dir, "output"), "wb") as f:
             f.write(output_bytes)
         done = subprocess.run([binary, str(POINTS_AWARDED), "input", "output", "answer"],
