@@ -10,10 +10,11 @@
 //   mst2          a different minimum spanning tree (needs tied costs: small -c)
 //   heavier       a spanning tree that costs strictly more
 //   disconnected  POINTS-1 edges of the reference cost that touch every point
-//                 without joining them; planting it makes two tree edges
-//                 cheaper and gives one edge the cost of the tree edge it
-//                 replaces (appended as edge NE+1 when the pair has no edge)
-// Defaults: -n 10 -m 2*POINTS-ish (at most all) -c 1000000000 -s 1. The same
+//                 without joining them; planting it makes at most two tree
+//                 edges cheaper (the tree stays minimal) and gives one edge
+//                 the cost of the tree edge it replaces (appended as edge
+//                 NE+1 when the pair has no edge yet)
+// Defaults: -n 10 -m min(2*POINTS, all pairs) -c 1000000000 -s 1. The same
 // arguments always give the same files. Exit status 1 when a KIND cannot be
 // made from the drawn graph (try another seed or cost range), 2 on bad usage.
 #include <algorithm>
