@@ -4,15 +4,21 @@
 A case is a folder:
   args           the command-line arguments, one per line (an empty line is an
                  empty argument); the bytes are passed as they stand
+  cmdline        Windows only, in place of args: the whole command line as the
+                 program receives it, its name first (a last LF is dropped)
   expect         "key: value" lines:
                    status: 0 or 217
                    report: the verdict line in UTF-8 (written as Windows-1251
                            and CR LF), or "unchanged" (the default for 217)
                    diag:   line 2 of the diagnostic (status 217)
+                   diag-bytes: the same as a bytes literal's inside (\\xNN
+                           escapes), for bytes that are not UTF-8 text
                    lines:  the number of diagnostic lines, the empty last one
                            included (status 217)
                    hold:   a file of the run directory that another process
                            holds open and locked while the checker runs
+                           (flock on posix, an open with no sharing on
+                           Windows)
                    platform: posix or windows, to run the case there only
   report.before  copied as "report" before the run
   setup          a bash script run in the run directory first (CASE_DIR names
@@ -22,8 +28,15 @@ A case is a folder:
 Every case also checks what must hold for any run: status 0 with nothing on
 standard output, or 217 with a well-formed diagnostic; nothing on standard
 error; no file of the run directory but "report" created or changed.
+
+With --platform windows the binary is a Windows program run through --launch
+(wine) by --helper, which starts it with a command line built here: the
+program's name, then each argument, in double quotes when it is empty or holds
+a byte 1..32. An argument with a double quote cannot be passed that way. The
+helper also holds the files of "hold".
 """
 import argparse
+import codecs
 import fcntl
 import hashlib
 import os
@@ -34,7 +47,7 @@ import subprocess
 import sys
 import tempfile
 
-RESERVED = {"args", "expect", "report.before", "setup"}
+RESERVED = {"args", "cmdline", "expect", "report.before", "setup"}
 ORIGIN_LINE = re.compile(rb"An unhandled exception occurred at \$[0-9A-F]{8} :")
 STACK_LINE = re.compile(rb"  \$[0-9A-F]{8}")
 TIME_LIMIT = 120
@@ -58,6 +71,75 @@ def read_args(case):
     if data.endswith(b"\n"):
         data = data[:-1]
     return data.split(b"\n")
+
+
+class Unrunnable(Exception):
+    """The case cannot be run on this lane as it stands."""
+
+
+def windows_path(path):
+    """The name of a host path under wine, whose drive Z: is the host's root."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def windows_word(arg):
+    if b'"' in arg:
+        raise Unrunnable("argument %r holds a double quote, which no Windows command line passes" % arg)
+    if not arg or any(1 <= b <= 32 for b in arg):
+        return b'"' + arg + b'"'
+    return arg
+
+
+def windows_command_line(case, binary):
+    path = os.path.join(case, "cmdline")
+    if os.path.exists(path):
+        with open(path, "rb") as f:
+            data = f.read()
+        return data[:-1] if data.endswith(b"\n") else data
+    name = os.path.basename(binary).encode()
+    return b" ".join(windows_word(w) for w in [name] + read_args(case))
+
+
+class PosixLane:
+    def __init__(self, launch, binary):
+        self.launch = launch
+        self.binary = binary
+
+    def command(self, case, scratch):
+        if os.path.exists(os.path.join(case, "cmdline")):
+            raise Unrunnable("a command line is for Windows only")
+        return self.launch + [self.binary] + read_args(case)
+
+    def hold(self, path):
+        holder = open(path, "rb")
+        fcntl.flock(holder, fcntl.LOCK_EX)
+        return holder.close
+
+
+class WindowsLane:
+    def __init__(self, launch, binary, helper):
+        self.launch = launch
+        self.binary = binary
+        self.helper = helper
+
+    def command(self, case, scratch):
+        path = os.path.join(scratch, "command")
+        with open(path, "wb") as f:
+            f.write(windows_path(self.binary).encode() + b"\n" + windows_command_line(case, self.binary))
+        return self.launch + [self.helper, "run", windows_path(path)]
+
+    def hold(self, path):
+        holder = subprocess.Popen(self.launch + [self.helper, "hold", windows_path(path)],
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        if holder.stdout.readline() != b"held\n":
+            holder.kill()
+            holder.wait()
+            raise Unrunnable("the helper could not hold %s" % path)
+
+        def release():
+            holder.stdin.close()
+            holder.wait(timeout=TIME_LIMIT)
+        return release
 
 
 def snapshot(root):
@@ -120,6 +202,10 @@ def check_diagnostic(stdout, expect, problems):
         problems.append("line 1: %r" % lines[0])
     if "diag" in expect and lines[1] != expect["diag"].encode("utf-8"):
         problems.append("line 2: %r, expected %r" % (lines[1], expect["diag"]))
+    if "diag-bytes" in expect:
+        wanted = codecs.escape_decode(expect["diag-bytes"].encode("ascii"))[0]
+        if lines[1] != wanted:
+            problems.append("line 2: %r, expected %r" % (lines[1], wanted))
     for i, line in enumerate(lines[2:-1], start=3):
         if not STACK_LINE.fullmatch(line):
             problems.append("line %d: %r" % (i, line))
@@ -131,24 +217,28 @@ def check_diagnostic(stdout, expect, problems):
         problems.append("%d diagnostic lines, expected %s" % (len(lines), expect["lines"]))
 
 
-def run_case(case, launch, binary):
+def run_case(case, lane):
     expect = read_expect(case)
     problems = []
-    with tempfile.TemporaryDirectory(prefix="mstcheck-") as run_dir:
+    # The run directory holds only what the case puts there; what the lane
+    # needs besides lives next to it.
+    with tempfile.TemporaryDirectory(prefix="mstcheck-") as scratch:
+        run_dir = os.path.join(scratch, "run")
+        os.mkdir(run_dir)
         prepare(case, run_dir)
         before = snapshot(run_dir)
         old_report = report_bytes(run_dir)
-        holder = None
-        if "hold" in expect:
-            holder = open(os.path.join(run_dir, expect["hold"]), "rb")
-            fcntl.flock(holder, fcntl.LOCK_EX)
         try:
-            result = subprocess.run(launch + [binary] + read_args(case), cwd=run_dir,
-                                    stdin=subprocess.DEVNULL, capture_output=True,
-                                    timeout=TIME_LIMIT)
+            command = lane.command(case, scratch)
+            release = lane.hold(os.path.join(run_dir, expect["hold"])) if "hold" in expect else None
+        except Unrunnable as e:
+            return [str(e)]
+        try:
+            result = subprocess.run(command, cwd=run_dir, stdin=subprocess.DEVNULL,
+                                    capture_output=True, timeout=TIME_LIMIT)
         finally:
-            if holder:
-                holder.close()
+            if release:
+                release()
         after = snapshot(run_dir)
 
         status = int(expect.get("status", "0"))
@@ -185,16 +275,24 @@ def main():
     parser.add_argument("--binary", required=True, help="the checker to run")
     parser.add_argument("--launch", default="", help="command that runs the binary, e.g. wine")
     parser.add_argument("--platform", default="posix", choices=["posix", "windows"])
+    parser.add_argument("--helper", help="the Windows helper program (with --platform windows)")
     parser.add_argument("cases", nargs="+", help="case folders")
     options = parser.parse_args()
     launch = shlex.split(options.launch)
+    binary = os.path.abspath(options.binary)
+    if options.platform == "windows":
+        if not options.helper:
+            parser.error("--platform windows needs --helper")
+        lane = WindowsLane(launch, binary, os.path.abspath(options.helper))
+    else:
+        lane = PosixLane(launch, binary)
     passed = failed = skipped = 0
     for case in options.cases:
         name = os.path.basename(os.path.normpath(case))
         if not selected(case, options.platform):
             skipped += 1
             continue
-        problems = run_case(case, launch, os.path.abspath(options.binary))
+        problems = run_case(case, lane)
         if problems:
             failed += 1
             print("FAIL %s" % name)
