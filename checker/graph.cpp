@@ -17,25 +17,29 @@ namespace {
 
 void read_edges() {
     const std::int32_t last = NE;
-    for (K = 1; K <= last; ++K) {
+    // The line index lives in a register while reading; K takes its value
+    // when the reading ends, and nothing looks at K in between.
+    std::int32_t k = 1;
+    for (; k <= last; ++k) {
         const std::uint32_t a = textio::read_unsigned(F0);
         const std::uint32_t b = textio::read_unsigned(F0);
         const std::int32_t w = textio::read_signed(F0);
         textio::skip_line(F0);
-        if (K > NE_MAX) textio::stop_range();
+        if (k > NE_MAX) textio::stop_range();
         if (a > END_POINT_MAX || b > END_POINT_MAX) textio::stop_range();
-        E[K] = {w, static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b), K};
+        E[k] = {w, static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b), k};
         // Past the end of the data every line reads as 0 0 0, so the rest of
         // the loop would store exactly these entries, then meet the same
         // range stop at NE_MAX + 1; doing it at once spares millions of reads.
         if (textio::reads_only_zeros(F0)) {
-            while (K < last) {
-                if (K == NE_MAX) textio::stop_range();
-                ++K;
-                E[K] = {0, 0, 0, K};
+            while (k < last) {
+                if (k == NE_MAX) textio::stop_range();
+                ++k;
+                E[k] = {0, 0, 0, k};
             }
         }
     }
+    K = k;
 }
 
 void add_reference_costs() {

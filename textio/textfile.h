@@ -92,7 +92,7 @@ void refill_after_consuming_last(TextFile& f);
 namespace fast {
 
 inline constexpr unsigned char END_MARK = 26;
-inline constexpr std::int32_t DIGITS_MAX = 9;  // 999999999 fits every type
+inline constexpr std::int32_t UNCHECKED_DIGITS = 9;
 
 inline bool usable(const TextFile& f) { return io_error == 0 && f.state == FileState::reading; }
 
@@ -104,20 +104,28 @@ inline const unsigned char* token_start(const TextFile& f) {
     return *p == END_MARK ? nullptr : p;
 }
 
-// An optional sign (only + when NEGATIVE_ALLOWED is false) and 1 to 9 digits,
-// followed by a blank or a byte 26 inside the buffer. On success stores the
-// magnitude and the sign and returns the end of the token.
-template <bool NEGATIVE_ALLOWED>
+// An optional sign (only + for an unsigned read) and 1 to 10 digits within
+// the read's limit, followed by a blank or a byte 26 inside the buffer. On
+// success stores the magnitude and the sign and returns the end of the token.
+template <bool SIGNED>
 inline const unsigned char* short_decimal(const TextFile& f, const unsigned char* p, std::uint32_t& magnitude,
                                           bool& negative) {
     negative = *p == '-';
-    if (negative && !NEGATIVE_ALLOWED) return nullptr;
+    if (negative && !SIGNED) return nullptr;
     if (*p == '-' || *p == '+') ++p;
     const unsigned char* digits = p;
-    // Bounded, so that a long run of digits costs the general path only.
-    const unsigned char* limit = p + DIGITS_MAX;
+    // Nine digits cannot reach any limit; the loop stops there so that a long
+    // run of digits costs the general path only.
+    const unsigned char* unchecked_end = p + UNCHECKED_DIGITS;
     std::uint32_t m = 0;
-    for (std::uint32_t d; p < limit && (d = static_cast<std::uint32_t>(*p) - '0') < 10u; ++p) m = m * 10 + d;
+    for (std::uint32_t d; p < unchecked_end && (d = static_cast<std::uint32_t>(*p) - '0') < 10u; ++p) m = m * 10 + d;
+    if (p == unchecked_end && static_cast<std::uint32_t>(*p) - '0' < 10u) {
+        const std::uint32_t d = static_cast<std::uint32_t>(*p) - '0';
+        const std::uint32_t limit = !SIGNED ? 4294967295u : negative ? 2147483648u : 2147483647u;
+        if (m > limit / 10 || (m == limit / 10 && d > limit % 10)) return nullptr;
+        m = m * 10 + d;
+        ++p;
+    }
     if (p == digits || *p > 32 || p == f.buffer + f.end) return nullptr;
     magnitude = m;
     return p;
