@@ -1,0 +1,180 @@
+#!/usr/bin/env python3
+"""Runs the checker under faults that a case folder cannot arrange.
+
+  run_faults.py --binary BUILD/mstcheck [ROW ...]
+
+Standard output closed, a pipe whose reader is gone, or /dev/full: the
+diagnostic is lost and the status stays 217 (a verdict run is not disturbed,
+even when the checker's files take the free descriptor 1). A run directory
+that cannot be written, made so by the immutable flag or by a read-only bind
+mount in a mount namespace of its own: the report is refused, nothing is
+created or changed. A row whose fault this machine cannot arrange (no chattr,
+no mount namespaces) is skipped and says so. Every row also checks what holds
+for any run: nothing on standard error, no entry of the run directory but
+"report" created or changed.
+"""
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from run_cases import check_diagnostic, snapshot  # noqa: E402
+
+TASK = b"3 3\n1 2 5\n2 3 4\n1 3 7\n"
+MALFORMED_TASK = b"3 3\n1 2 5\n2 3 x\n1 3 7\n"
+FILES = {"in": TASK, "out": b"2 1\n", "ans": b"1 2\n"}
+ARGS = ["10", "in", "out", "ans"]
+ACCEPTED = "10 - Все гаразд"
+ROFS_ERROR = "Exception : Unknown Run-Time error : 150"
+
+# name, fault, arguments, files, report before the run, status, report after
+# ("unchanged" or the verdict line), diagnostic line 2 and line count when
+# standard output is kept.
+ROWS = [
+    ("stdout-closed-conversion-stop", "stdout-closed", ["abc"] + ARGS[1:], FILES, b"old\r\n", 217, "unchanged", None),
+    ("stdout-closed-task-input-on-descriptor-1", "stdout-closed", ARGS, dict(FILES, **{"in": MALFORMED_TASK}),
+     b"old\r\n", 217, "unchanged", None),
+    ("stdout-closed-verdict", "stdout-closed", ARGS, FILES, b"old\r\n", 0, ACCEPTED, None),
+    ("stdout-broken-pipe-range-stop", "stdout-broken-pipe", ["40000"] + ARGS[1:], FILES, None, 217, "unchanged", None),
+    ("stdout-broken-pipe-report-refused", "stdout-broken-pipe", ARGS, FILES, "directory", 217, "unchanged", None),
+    ("stdout-full-device", "stdout-full", ["abc"] + ARGS[1:], FILES, None, 217, "unchanged", None),
+    ("directory-immutable", "immutable", ARGS, FILES, None, 217, "unchanged", ("EInOutError : Access denied", 5)),
+    ("directory-immutable-report-exists", "immutable", ARGS, FILES, b"old\r\n", 0, ACCEPTED, None),
+    ("directory-read-only-mount", "read-only-mount", ARGS, FILES, None, 217, "unchanged", (ROFS_ERROR, 5)),
+    ("directory-read-only-mount-report-exists", "read-only-mount", ARGS, FILES, b"old\r\n", 217, "unchanged",
+     (ROFS_ERROR, 5)),
+]
+
+# Mounts the run directory read-only onto itself inside a new mount
+# namespace, enters it there (the old working directory would still be the
+# writable one beneath) and becomes the checker.
+READ_ONLY_MOUNT = ('mount --bind "$0" "$0" && mount -o remount,bind,ro "$0" "$0" && cd "$0" && exec "$@"')
+
+
+def can_make_immutable():
+    with tempfile.TemporaryDirectory() as d:
+        if subprocess.run(["chattr", "+i", d], capture_output=True).returncode != 0:
+            return False
+        subprocess.run(["chattr", "-i", d], check=True)
+        return True
+
+
+def can_mount_read_only():
+    with tempfile.TemporaryDirectory() as d:
+        probe = ["unshare", "-m", "--propagation", "private", "sh", "-c", READ_ONLY_MOUNT, d, "true"]
+        try:
+            return subprocess.run(probe, capture_output=True).returncode == 0
+        except FileNotFoundError:
+            return False
+
+
+def prepare(run_dir, files, report):
+    for name, data in files.items():
+        with open(os.path.join(run_dir, name), "wb") as f:
+            f.write(data)
+    if report == "directory":
+        os.mkdir(os.path.join(run_dir, "report"))
+    elif report is not None:
+        with open(os.path.join(run_dir, "report"), "wb") as f:
+            f.write(report)
+
+
+def launch(fault, binary, args, run_dir):
+    """Runs the checker under FAULT; returns the status, standard output (None
+    when it is not kept) and standard error."""
+    command = [binary] + args
+    if fault == "read-only-mount":
+        command = ["unshare", "-m", "--propagation", "private", "sh", "-c", READ_ONLY_MOUNT, run_dir] + command
+    kept = fault in ("immutable", "read-only-mount")
+    options = dict(cwd=run_dir, stdin=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=60)
+    if kept:
+        result = subprocess.run(command, stdout=subprocess.PIPE, **options)
+        return result.returncode, result.stdout, result.stderr
+    if fault == "stdout-closed":
+        result = subprocess.run(command, preexec_fn=lambda: os.close(1), **options)
+    elif fault == "stdout-broken-pipe":
+        reader, writer = os.pipe()
+        os.close(reader)
+        try:
+            result = subprocess.run(command, stdout=writer, **options)
+        finally:
+            os.close(writer)
+    else:
+        with open("/dev/full", "wb") as full:
+            result = subprocess.run(command, stdout=full, **options)
+    return result.returncode, None, result.stderr
+
+
+def run_row(row, binary, available):
+    name, fault, args, files, report, status, wanted, diagnostic = row
+    if not available.get(fault, True):
+        return None
+    problems = []
+    with tempfile.TemporaryDirectory(prefix="mstcheck-fault-") as run_dir:
+        prepare(run_dir, files, report)
+        before = snapshot(run_dir)
+        if fault == "immutable":
+            subprocess.run(["chattr", "+i", run_dir], check=True)
+        try:
+            code, stdout, stderr = launch(fault, binary, args, run_dir)
+        finally:
+            if fault == "immutable":
+                subprocess.run(["chattr", "-i", run_dir], check=True)
+        after = snapshot(run_dir)
+    if code != status:
+        problems.append("status %d, expected %d" % (code, status))
+    if stderr:
+        problems.append("standard error: %r" % stderr[:200])
+    if stdout is not None:
+        if status == 0 and stdout:
+            problems.append("standard output on a verdict: %r" % stdout[:200])
+        if diagnostic:
+            check_diagnostic(stdout, {"diag": diagnostic[0], "lines": str(diagnostic[1])}, problems)
+    if wanted == "unchanged":
+        if before.get("report") != after.get("report"):
+            problems.append("report changed")
+    else:
+        with tempfile.TemporaryDirectory() as d:  # the digest of the line, as snapshot takes it
+            with open(os.path.join(d, "report"), "wb") as f:
+                f.write(wanted.encode("cp1251") + b"\r\n")
+            expected = snapshot(d)["report"][2]
+        got = after.get("report")
+        if got is None or got[0] != "file" or got[2] != expected:
+            problems.append("report %r, expected the line %r" % (got, wanted))
+    for entry in set(before) | set(after):
+        if entry != "report" and before.get(entry) != after.get(entry):
+            problems.append("%s was created or changed" % entry)
+    return problems
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("rows", nargs="*")
+    options = parser.parse_args()
+    binary = os.path.abspath(options.binary)
+    available = {"immutable": can_make_immutable(), "read-only-mount": can_mount_read_only()}
+    passed = failed = skipped = 0
+    for row in ROWS:
+        if options.rows and row[0] not in options.rows:
+            continue
+        problems = run_row(row, binary, available)
+        if problems is None:
+            skipped += 1
+            print("skip %s: this machine cannot arrange a %s directory" % (row[0], row[1]))
+        elif problems:
+            failed += 1
+            print("FAIL %s" % row[0])
+            for p in problems:
+                print("    " + p)
+        else:
+            passed += 1
+            print("ok   %s" % row[0])
+    print("%d passed, %d failed, %d skipped" % (passed, failed, skipped))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
