@@ -27,8 +27,9 @@ void say(DWORD which, const char* text) {
     ExitProcess(HELPER_FAILED);
 }
 
-// The word of the helper's own command line that follows WORDS words; the
-// runner passes plain words, so blanks alone separate them.
+// The word of the helper's own command line that follows WORDS words: split
+// at blanks outside double quotes, which are dropped. Enough for the paths
+// that the runner passes and wine quotes.
 const char* own_argument(int words) {
     static char word[MAX_PATH];
     const char* p = GetCommandLineA();
