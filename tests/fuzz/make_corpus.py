@@ -4,7 +4,7 @@
   make_corpus.py CASES_DIR OUT_DIR
 
 OUT_DIR/run gets one whole-run input per case (argument 1, the three files
-the arguments name, the report left from before). OUT_DIR/scanner gets every
+the arguments name, the file held locked, the report left from before). OUT_DIR/scanner gets every
 file of every case under a few operation sequences: the task input's line
 reads, the contestant loop, and both again with the bytes placed across the
 end of the read buffer or repeated past it. Setup scripts are not run: a file
@@ -57,6 +57,22 @@ def case_files(case):
             if name not in RESERVED and os.path.isfile(os.path.join(case, name))}
 
 
+def held_files(case, names):
+    """The hold bits of the whole-run target for the case's held file."""
+    held = ""
+    with open(os.path.join(case, "expect"), encoding="utf-8") as f:
+        for line in f.read().splitlines():
+            if line.startswith("hold: "):
+                held = line[len("hold: "):].strip()
+    if held == "report":
+        return 8
+    bits = 0
+    for i, name in enumerate(names):
+        if held and name.decode("latin-1") == held:
+            bits |= 1 << i
+    return bits
+
+
 def run_input(case):
     args_path = os.path.join(case, "args")
     args = read(args_path).rstrip(b"\n").split(b"\n") if os.path.exists(args_path) else []
@@ -78,7 +94,7 @@ def run_input(case):
         contents.append(files.get(text, b""))
     before = os.path.join(case, "report.before")
     report = read(before) if os.path.exists(before) else b""
-    control = bytes([choices[0] | choices[1] << 3, choices[2]])
+    control = bytes([choices[0] | choices[1] << 3, choices[2], held_files(case, args[1:4])])
     return SEPARATOR.join([control, args[0]] + contents + [report])
 
 

@@ -11,12 +11,15 @@
 //   CONTROL[1]  bits 0-2 argument 4; bits 3-4 the report before the run:
 //               0 REPORT's bytes when there are any, else none; 1 REPORT's
 //               bytes without write bits; 2 a directory; 3 a link to /dev/full
+//   CONTROL[2]  bits 0-3 hold in, out, ans, report open and locked, as
+//               another process would, while the checker runs
 //   names: 0 the argument's own file (in, out, ans); 1 a missing file; 2 a
 //   directory; 3 empty; 4 the task input; 5 report (missing when report is
 //   the link to /dev/full, whose reading never ends); 6 a 300-byte name whose
 //   first 255 bytes name the argument's own file; 7 a file in a missing
 //   directory
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -162,6 +165,19 @@ std::string argument_name(unsigned choice, const OwnFile& own, bool report_is_de
         case 6: return long_name(own.long_name_letter) + std::string(300 - NAME_CUT, '-');
         case 7: return "nodir/x";
         default: return own.name;
+    }
+}
+
+// Locks taken through descriptors of their own, which the checker's opens
+// of the same files cannot share.
+void hold_files(unsigned choice, std::vector<int>& held) {
+    static constexpr const char* HELD[] = {"in", "out", "ans", "report"};
+    for (std::size_t i = 0; i < std::size(HELD); ++i) {
+        if ((choice >> i & 1) == 0) continue;
+        const int fd = open(HELD[i], O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) continue;
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) held.push_back(fd);
+        else close(fd);
     }
 }
 
@@ -380,6 +396,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     write_report_before(control(1) >> 3, parts[5]);
     const Snapshot before = snapshot();
+    std::vector<int> held;
+    hold_files(control(2), held);
 
     arguments[1] = const_cast<char*>(points.c_str());
     for (std::size_t i = 0; i < 3; ++i) arguments[2 + i] = names[i].data();
@@ -388,6 +406,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     halt_status = -1;
     if (setjmp(run_end) == 0) checker::run();
     close_files_left_open();
+    for (const int fd : held) close(fd);
 
     check_run(before, snapshot(), points);
     reset_checker_state();
