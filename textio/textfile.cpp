@@ -154,6 +154,9 @@ bool at_end_of_data(TextFile& f) {
     // same bytes as if nothing had been looked at.
     const std::int32_t saved_position = f.position;
     const std::int32_t saved_end = f.end;
+    // A refill that brings nothing leaves the data in place, but its
+    // sentinel lands on the first byte.
+    const unsigned char saved_first = f.buffer[0];
     std::int64_t offset = 0;
     const bool have_offset = platform::tell(f.handle, offset);
     io_error = 0;
@@ -163,6 +166,7 @@ bool at_end_of_data(TextFile& f) {
     for (;;) {
         if (!refill(f)) {
             if (first) {  // nothing came: the buffer still holds what it held
+                f.buffer[0] = saved_first;
                 f.position = saved_position;
                 f.end = saved_end;
                 f.buffer[saved_end] = END_MARK;
