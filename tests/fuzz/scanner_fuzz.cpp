@@ -29,7 +29,12 @@
 
 namespace {
 
+// Limits per input: operations, and bytes looked at. An end-of-data test at
+// the start of a megabyte of blanks looks at all of them and reads the next
+// buffer and the current one again: thousands of those are minutes, and
+// nothing that a few of them would not show.
 constexpr std::size_t OPERATIONS_MAX = 1 << 16;
+constexpr std::size_t WORK_MAX = std::size_t{1} << 27;
 constexpr char FILLERS[] = {' ', '\n', '\r', '\t', '\0', '\f', '0', 'z'};
 
 std::string directory;
@@ -142,9 +147,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     fuzz::ScannerModel model(bytes);
     std::size_t step = 0;
-    for (std::size_t i = 3; i < header.size() && step < OPERATIONS_MAX; ++i) {
+    std::size_t refilled = 0;  // bytes read again by look-aheads past the buffer
+    const auto within_limits = [&] { return step < OPERATIONS_MAX && model.looked_at() + refilled < WORK_MAX; };
+    for (std::size_t i = 3; i < header.size() && within_limits(); ++i) {
         const auto op = static_cast<unsigned char>(header[i]);
-        for (std::size_t n = repeat_count(op); n > 0 && step < OPERATIONS_MAX; --n) apply(op, step++, model, first_end_mark);
+        for (std::size_t n = repeat_count(op); n > 0 && within_limits(); --n) {
+            const std::size_t looked_at = model.looked_at();
+            const std::int32_t left_in_buffer = file->end - file->position;
+            apply(op, step++, model, first_end_mark);
+            if (model.looked_at() - looked_at >= static_cast<std::size_t>(left_in_buffer)) refilled += 2 * textio::BUFFER_BYTES;
+        }
     }
     if (file->state != textio::FileState::closed) platform::close(file->handle);
     textio::io_error = 0;

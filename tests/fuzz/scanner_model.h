@@ -44,6 +44,7 @@ public:
         }
         std::size_t p = position_;
         while (p < data_.size() && is_passed_over(byte(p))) ++p;
+        looked_at_ += p - position_ + 1;
         return p == data_.size() || byte(p) == END_MARK;
     }
 
@@ -64,6 +65,9 @@ public:
     std::uint16_t io_error() const { return io_error_; }
     bool is_open() const { return open_; }
     std::size_t position() const { return position_; }
+    // Bytes looked at so far, consumed or only looked ahead at: the work
+    // that any scanner must do for the same operations.
+    std::size_t looked_at() const { return looked_at_ + position_; }
 
 private:
     static constexpr unsigned char END_MARK = 26;
@@ -142,6 +146,7 @@ private:
 
     std::string_view data_;
     std::size_t position_ = 0;
+    std::size_t looked_at_ = 0;
     std::uint16_t io_error_ = 0;
     bool open_ = true;
 };
