@@ -96,37 +96,38 @@ inline constexpr std::int32_t UNCHECKED_DIGITS = 9;
 
 inline bool usable(const TextFile& f) { return io_error == 0 && f.state == FileState::reading; }
 
-// The start of the token after the blanks, or nullptr when the blanks run to
-// a byte 26 (the mark, or the sentinel at the end of the buffer).
-inline const unsigned char* token_start(const TextFile& f) {
-    const unsigned char* p = f.buffer + f.position;
-    while (*p <= 32 && *p != END_MARK) ++p;
-    return *p == END_MARK ? nullptr : p;
-}
+inline bool is_digit(unsigned char c) { return static_cast<std::uint32_t>(c) - '0' < 10u; }
 
-// An optional sign (only + for an unsigned read) and 1 to 10 digits within
-// the read's limit, followed by a blank or a byte 26 inside the buffer. On
-// success stores the magnitude and the sign and returns the end of the token.
+// After the blanks, an optional sign (only + for an unsigned read) and 1 to
+// 10 digits within the read's limit, followed by a blank or a byte 26 inside
+// the buffer. On success stores the magnitude and the sign and returns the
+// end of the token.
 template <bool SIGNED>
-inline const unsigned char* short_decimal(const TextFile& f, const unsigned char* p, std::uint32_t& magnitude,
-                                          bool& negative) {
-    negative = *p == '-';
-    if (negative && !SIGNED) return nullptr;
-    if (*p == '-' || *p == '+') ++p;
-    const unsigned char* digits = p;
+inline const unsigned char* plain_decimal(const TextFile& f, std::uint32_t& magnitude, bool& negative) {
+    const unsigned char* p = f.buffer + f.position;
+    while (*p <= 32) {
+        if (*p == END_MARK) return nullptr;  // the mark, or the sentinel at the end
+        ++p;
+    }
+    negative = false;
+    if (!is_digit(*p)) {
+        if (*p == '-' && SIGNED) negative = true;
+        else if (*p != '+') return nullptr;
+        if (!is_digit(*++p)) return nullptr;
+    }
     // Nine digits cannot reach any limit; the loop stops there so that a long
     // run of digits costs the general path only.
     const unsigned char* unchecked_end = p + UNCHECKED_DIGITS;
     std::uint32_t m = 0;
-    for (std::uint32_t d; p < unchecked_end && (d = static_cast<std::uint32_t>(*p) - '0') < 10u; ++p) m = m * 10 + d;
-    if (p == unchecked_end && static_cast<std::uint32_t>(*p) - '0' < 10u) {
-        const std::uint32_t d = static_cast<std::uint32_t>(*p) - '0';
+    for (; p < unchecked_end && is_digit(*p); ++p) m = m * 10 + (*p - '0');
+    if (p == unchecked_end && is_digit(*p)) {
+        const std::uint32_t d = *p - '0';
         const std::uint32_t limit = !SIGNED ? 4294967295u : negative ? 2147483648u : 2147483647u;
         if (m > limit / 10 || (m == limit / 10 && d > limit % 10)) return nullptr;
         m = m * 10 + d;
         ++p;
     }
-    if (p == digits || *p > 32 || p == f.buffer + f.end) return nullptr;
+    if (*p > 32 || (*p == END_MARK && p == f.buffer + f.end)) return nullptr;
     magnitude = m;
     return p;
 }
@@ -135,13 +136,11 @@ inline const unsigned char* short_decimal(const TextFile& f, const unsigned char
 
 inline std::int32_t read_signed(TextFile& f) {
     if (fast::usable(f)) {
-        if (const unsigned char* start = fast::token_start(f)) {
-            std::uint32_t m;
-            bool negative;
-            if (const unsigned char* end = fast::short_decimal<true>(f, start, m, negative)) {
-                f.position = static_cast<std::int32_t>(end - f.buffer);
-                return static_cast<std::int32_t>(negative ? 0u - m : m);
-            }
+        std::uint32_t m;
+        bool negative;
+        if (const unsigned char* end = fast::plain_decimal<true>(f, m, negative)) {
+            f.position = static_cast<std::int32_t>(end - f.buffer);
+            return static_cast<std::int32_t>(negative ? 0u - m : m);
         }
     }
     return read_signed_general(f);
@@ -149,13 +148,11 @@ inline std::int32_t read_signed(TextFile& f) {
 
 inline std::uint32_t read_unsigned(TextFile& f) {
     if (fast::usable(f)) {
-        if (const unsigned char* start = fast::token_start(f)) {
-            std::uint32_t m;
-            bool negative;
-            if (const unsigned char* end = fast::short_decimal<false>(f, start, m, negative)) {
-                f.position = static_cast<std::int32_t>(end - f.buffer);
-                return m;
-            }
+        std::uint32_t m;
+        bool negative;
+        if (const unsigned char* end = fast::plain_decimal<false>(f, m, negative)) {
+            f.position = static_cast<std::int32_t>(end - f.buffer);
+            return m;
         }
     }
     return read_unsigned_general(f);
