@@ -31,6 +31,21 @@ void bind(TextFile& f, const char* name) {
     set_buffer_end(f, 0);
 }
 
+// Binds F to NAME and, unless an error is pending, opens it with SYSTEM_OPEN;
+// a refusal leaves it closed with the system's code pending.
+void open_as(TextFile& f, const char* name, platform::Handle (*system_open)(const char*, std::uint16_t&),
+             FileState state) {
+    bind(f, name);
+    if (io_error != 0) return;
+    std::uint16_t code = 0;
+    f.handle = system_open(f.name, code);
+    if (f.handle == platform::NO_HANDLE) {
+        io_error = code;
+        return;
+    }
+    f.state = state;
+}
+
 // One system read into the buffer. False when it brought nothing, which is
 // the end of the file, whether the read failed or not.
 bool refill(TextFile& f) {
@@ -93,15 +108,7 @@ std::uint16_t take_io_error() {
 }
 
 void open_for_reading(TextFile& f, const char* name) {
-    bind(f, name);
-    if (io_error != 0) return;
-    std::uint16_t code = 0;
-    f.handle = platform::open_for_reading(f.name, code);
-    if (f.handle == platform::NO_HANDLE) {
-        io_error = code;
-        return;
-    }
-    f.state = FileState::reading;
+    open_as(f, name, platform::open_for_reading, FileState::reading);
 }
 
 std::int32_t read_signed_general(TextFile& f) {
@@ -217,15 +224,7 @@ void close(TextFile& f) {
 }
 
 void open_for_writing(TextFile& f, const char* name) {
-    bind(f, name);
-    if (io_error != 0) return;
-    std::uint16_t code = 0;
-    f.handle = platform::create_for_writing(f.name, code);
-    if (f.handle == platform::NO_HANDLE) {
-        io_error = code;
-        return;
-    }
-    f.state = FileState::writing;
+    open_as(f, name, platform::create_for_writing, FileState::writing);
 }
 
 void write_bytes(TextFile& f, const char* bytes, std::int32_t size) {
