@@ -3,9 +3,11 @@
 
   run_faults.py --binary BUILD/mstcheck [ROW ...]
 
-Standard output closed, a pipe whose reader is gone, or /dev/full: the
-diagnostic is lost and the status stays 217 (a verdict run is not disturbed,
-even when the checker's files take the free descriptor 1). A run directory
+A task input that is a named pipe with no writer: it exists, but it is no
+file to open, and the run must not wait for a writer. Standard output
+closed, a pipe whose reader is gone, or /dev/full: the diagnostic is lost
+and the status stays 217 (a verdict run is not disturbed, even when the
+checker's files take the free descriptor 1). A run directory
 that cannot be written, made so by the immutable flag or by a read-only bind
 mount in a mount namespace of its own: the report is refused, nothing is
 created or changed. A row whose fault this machine cannot arrange (no chattr,
@@ -14,19 +16,22 @@ for any run: nothing on standard error, no entry of the run directory but
 "report" created or changed.
 """
 import argparse
+import hashlib
 import os
+import stat
 import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from run_cases import check_diagnostic, snapshot  # noqa: E402
+from run_cases import check_diagnostic  # noqa: E402
 
 TASK = b"3 3\n1 2 5\n2 3 4\n1 3 7\n"
 MALFORMED_TASK = b"3 3\n1 2 5\n2 3 x\n1 3 7\n"
 FILES = {"in": TASK, "out": b"2 1\n", "ans": b"1 2\n"}
 ARGS = ["10", "in", "out", "ans"]
 ACCEPTED = "10 - Все гаразд"
+TIME_LIMIT = 20
 ROFS_ERROR = "Exception : Unknown Run-Time error : 150"
 
 # name, fault, arguments, files, report before the run, status, report after
@@ -40,6 +45,8 @@ ROWS = [
     ("stdout-broken-pipe-range-stop", "stdout-broken-pipe", ["40000"] + ARGS[1:], FILES, None, 217, "unchanged", None),
     ("stdout-broken-pipe-report-refused", "stdout-broken-pipe", ARGS, FILES, "directory", 217, "unchanged", None),
     ("stdout-full-device", "stdout-full", ["abc"] + ARGS[1:], FILES, None, 217, "unchanged", None),
+    ("input-is-named-pipe", "named-pipe", ARGS, {"out": FILES["out"], "ans": FILES["ans"]}, None, 0,
+     "0 - Неможливо відкрити вхідний файл", None),
     ("directory-immutable", "immutable", ARGS, FILES, None, 217, "unchanged", ("EInOutError : Access denied", 5)),
     ("directory-immutable-report-exists", "immutable", ARGS, FILES, b"old\r\n", 0, ACCEPTED, None),
     ("directory-read-only-mount", "read-only-mount", ARGS, FILES, None, 217, "unchanged", (ROFS_ERROR, 5)),
@@ -51,6 +58,25 @@ ROWS = [
 # namespace, enters it there (the old working directory would still be the
 # writable one beneath) and becomes the checker.
 READ_ONLY_MOUNT = ('mount --bind "$0" "$0" && mount -o remount,bind,ro "$0" "$0" && cd "$0" && exec "$@"')
+
+
+def snapshot(root):
+    """Every entry below ROOT: its kind, mode and content or link target. A
+    named pipe is not opened: with no writer, that would wait for ever."""
+    entries = {}
+    for folder, dirs, files in os.walk(root):
+        for name in dirs + files:
+            path = os.path.join(folder, name)
+            st = os.lstat(path)
+            if stat.S_ISREG(st.st_mode):
+                with open(path, "rb") as f:
+                    what = ("file", st.st_mode, hashlib.sha1(f.read()).hexdigest())
+            elif stat.S_ISLNK(st.st_mode):
+                what = ("link", os.readlink(path))
+            else:
+                what = ("other", st.st_mode)
+            entries[os.path.relpath(path, root)] = what
+    return entries
 
 
 def can_make_immutable():
@@ -70,7 +96,9 @@ def can_mount_read_only():
             return False
 
 
-def prepare(run_dir, files, report):
+def prepare(run_dir, files, report, fault):
+    if fault == "named-pipe":
+        os.mkfifo(os.path.join(run_dir, "in"))
     for name, data in files.items():
         with open(os.path.join(run_dir, name), "wb") as f:
             f.write(data)
@@ -87,10 +115,13 @@ def launch(fault, binary, args, run_dir):
     command = [binary] + args
     if fault == "read-only-mount":
         command = ["unshare", "-m", "--propagation", "private", "sh", "-c", READ_ONLY_MOUNT, run_dir] + command
-    kept = fault in ("immutable", "read-only-mount")
-    options = dict(cwd=run_dir, stdin=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=60)
+    kept = fault in ("immutable", "read-only-mount", "named-pipe")
+    options = dict(cwd=run_dir, stdin=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=TIME_LIMIT)
     if kept:
-        result = subprocess.run(command, stdout=subprocess.PIPE, **options)
+        try:
+            result = subprocess.run(command, stdout=subprocess.PIPE, **options)
+        except subprocess.TimeoutExpired:
+            return None, None, b""
         return result.returncode, result.stdout, result.stderr
     if fault == "stdout-closed":
         result = subprocess.run(command, preexec_fn=lambda: os.close(1), **options)
@@ -113,7 +144,7 @@ def run_row(row, binary, available):
         return None
     problems = []
     with tempfile.TemporaryDirectory(prefix="mstcheck-fault-") as run_dir:
-        prepare(run_dir, files, report)
+        prepare(run_dir, files, report, fault)
         before = snapshot(run_dir)
         if fault == "immutable":
             subprocess.run(["chattr", "+i", run_dir], check=True)
@@ -123,7 +154,9 @@ def run_row(row, binary, available):
             if fault == "immutable":
                 subprocess.run(["chattr", "-i", run_dir], check=True)
         after = snapshot(run_dir)
-    if code != status:
+    if code is None:
+        problems.append("no end within %d seconds" % TIME_LIMIT)
+    elif code != status:
         problems.append("status %d, expected %d" % (code, status))
     if stderr:
         problems.append("standard error: %r" % stderr[:200])
