@@ -1,5 +1,6 @@
 // POSIX implementation of the platform layer.
 //
+// An input that is a directory or a named pipe cannot be opened (code 5).
 // No sharing is an exclusive flock taken at once after the open: a file that
 // another of the checker's files or another process holds so cannot be
 // opened (code 5). The report is opened without truncation, locked, and only
@@ -50,7 +51,7 @@ std::uint16_t code_from_errno(int e, const char* name) {
         case ENOENT: return missing_code(name);
         case ENOTDIR: return 3;
         case EMFILE: case ENFILE: return 4;
-        case EACCES: case EPERM: case EWOULDBLOCK: case EISDIR: case ETXTBSY: return 5;
+        case EACCES: case EPERM: case EWOULDBLOCK: case EISDIR: case ETXTBSY: case ENXIO: return 5;
         case ENOSPC: case EDQUOT: return 101;
         case EROFS: return 150;
         case EIO: return 162;
@@ -115,28 +116,33 @@ bool file_exists(const char* name) {
 }
 
 Handle open_for_reading(const char* name, std::uint16_t& code) {
-    const int fd = ::open(name, O_RDONLY);
+    // Without O_NONBLOCK the open of a named pipe would wait for a writer
+    // that may never come; a pipe or a directory is no file to judge.
+    const int fd = ::open(name, O_RDONLY | O_NONBLOCK);
     if (fd < 0) {
         code = code_from_errno(errno, name);
         return NO_HANDLE;
     }
     struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (fstat(fd, &st) == 0 && (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode))) {
         ::close(fd);
         code = 5;
         return NO_HANDLE;
     }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return lock_exclusively(fd, code) ? fd : NO_HANDLE;
 }
 
 Handle create_for_writing(const char* name, std::uint16_t& code) {
-    int fd = ::open(name, O_WRONLY);
+    // O_NONBLOCK: a report that is a named pipe with no reader is refused at
+    // once instead of waiting.
+    int fd = ::open(name, O_WRONLY | O_NONBLOCK);
     bool existed = fd >= 0;
     if (fd < 0 && errno == ENOENT) {
-        fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL, 0666);
+        fd = ::open(name, O_WRONLY | O_NONBLOCK | O_CREAT | O_EXCL, 0666);
         // Made by another process between the two opens: treat it as existing.
         if (fd < 0 && errno == EEXIST) {
-            fd = ::open(name, O_WRONLY);
+            fd = ::open(name, O_WRONLY | O_NONBLOCK);
             existed = fd >= 0;
         }
     }
@@ -144,6 +150,7 @@ Handle create_for_writing(const char* name, std::uint16_t& code) {
         code = code_from_errno(errno, name);
         return NO_HANDLE;
     }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     struct stat st;
     if (existed && fstat(fd, &st) == 0 && (st.st_mode & 0222) == 0) {
         ::close(fd);
