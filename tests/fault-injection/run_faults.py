@@ -3,15 +3,15 @@
 
   run_faults.py --binary BUILD/mstcheck [ROW ...]
 
-A task input that is a named pipe with no writer: it exists, but it is no
-file to open, and the run must not wait for a writer. Standard output
-closed, a pipe whose reader is gone, or /dev/full: the diagnostic is lost
-and the status stays 217 (a verdict run is not disturbed, even when the
-checker's files take the free descriptor 1). A run directory
-that cannot be written, made so by the immutable flag or by a read-only bind
-mount in a mount namespace of its own: the report is refused, nothing is
-created or changed. A row whose fault this machine cannot arrange (no chattr,
-no mount namespaces) is skipped and says so. Every row also checks what holds
+A task input that is a named pipe with no writer, or a report that is one
+with no reader: it exists, but it is no file to open, and the run must not
+wait for the other end. Standard output closed, a pipe whose reader is gone,
+or /dev/full: the diagnostic is lost and the status stays 217 (a verdict run
+is not disturbed, even when the checker's files take the free descriptor 1).
+A run directory that cannot be written, made so by the immutable flag or by
+a read-only bind mount in a mount namespace of its own: the report is
+refused, nothing is created or changed. A row whose fault this machine
+cannot arrange (no chattr, no mount namespaces) is skipped and says so. Every row also checks what holds
 for any run: nothing on standard error, no entry of the run directory but
 "report" created or changed.
 """
@@ -47,6 +47,8 @@ ROWS = [
     ("stdout-full-device", "stdout-full", ["abc"] + ARGS[1:], FILES, None, 217, "unchanged", None),
     ("input-is-named-pipe", "named-pipe", ARGS, {"out": FILES["out"], "ans": FILES["ans"]}, None, 0,
      "0 - Неможливо відкрити вхідний файл", None),
+    ("report-is-named-pipe", "named-pipe", ARGS, FILES, "named pipe", 217, "unchanged",
+     ("EInOutError : Access denied", 5)),
     ("directory-immutable", "immutable", ARGS, FILES, None, 217, "unchanged", ("EInOutError : Access denied", 5)),
     ("directory-immutable-report-exists", "immutable", ARGS, FILES, b"old\r\n", 0, ACCEPTED, None),
     ("directory-read-only-mount", "read-only-mount", ARGS, FILES, None, 217, "unchanged", (ROFS_ERROR, 5)),
@@ -97,13 +99,15 @@ def can_mount_read_only():
 
 
 def prepare(run_dir, files, report, fault):
-    if fault == "named-pipe":
+    if fault == "named-pipe" and "in" not in files:
         os.mkfifo(os.path.join(run_dir, "in"))
     for name, data in files.items():
         with open(os.path.join(run_dir, name), "wb") as f:
             f.write(data)
     if report == "directory":
         os.mkdir(os.path.join(run_dir, "report"))
+    elif report == "named pipe":
+        os.mkfifo(os.path.join(run_dir, "report"))
     elif report is not None:
         with open(os.path.join(run_dir, "report"), "wb") as f:
             f.write(report)
