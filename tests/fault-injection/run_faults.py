@@ -11,9 +11,9 @@ is not disturbed, even when the checker's files take the free descriptor 1).
 A run directory that cannot be written, made so by the immutable flag or by
 a read-only bind mount in a mount namespace of its own: the report is
 refused, nothing is created or changed. A row whose fault this machine
-cannot arrange (no chattr, no mount namespaces) is skipped and says so. Every row also checks what holds
-for any run: nothing on standard error, no entry of the run directory but
-"report" created or changed.
+cannot arrange (no chattr, no mount namespaces) is skipped and says so.
+Every row also checks what holds for any run: nothing on standard error, no
+entry of the run directory but "report" created or changed.
 """
 import argparse
 import hashlib
