@@ -2,7 +2,6 @@
 
 #include "checker/driver.h"
 #include "textio/fatal.h"
-#include "textio/platform.h"
 
 namespace checker {
 
@@ -60,7 +59,6 @@ void add_reference_costs() {
 }  // namespace
 
 void read_task() {
-    platform::prefer_large_pages(E, sizeof E);
     NV = textio::read_signed(F0);
     NE = textio::read_signed(F0);
     textio::skip_line(F0);

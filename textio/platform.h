@@ -7,7 +7,6 @@
 // failures, anything else a non-zero code of its own.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 namespace platform {
@@ -50,10 +49,6 @@ void close(Handle h);
 // The current file offset; false when it cannot be taken.
 bool tell(Handle h, std::int64_t& offset);
 bool seek(Handle h, std::int64_t offset);
-
-// A hint that TABLE, large and written front to back once, is better
-// served by large pages; the zeroed table still costs nothing until written.
-void prefer_large_pages(void* table, std::size_t size);
 
 // Best effort: if standard output cannot take the bytes they are lost.
 void write_standard_output(const char* text, std::int32_t size);

@@ -15,7 +15,6 @@
 #include <fcntl.h>
 #include <initializer_list>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -192,13 +191,6 @@ bool tell(Handle h, std::int64_t& offset) {
 
 bool seek(Handle h, std::int64_t offset) {
     return lseek(static_cast<int>(h), static_cast<off_t>(offset), SEEK_SET) == offset;
-}
-
-void prefer_large_pages(void* table, std::size_t size) {
-    constexpr std::uintptr_t LARGE_PAGE = 2 * 1024 * 1024;
-    const auto start = (reinterpret_cast<std::uintptr_t>(table) + LARGE_PAGE - 1) & ~(LARGE_PAGE - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(table) + size) & ~(LARGE_PAGE - 1);
-    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }
 
 void write_standard_output(const char* text, std::int32_t size) {

@@ -7,6 +7,8 @@
 // the read-only attribute.
 #include "textio/platform.h"
 
+#include <cstddef>
+
 #include <windows.h>
 
 #if !defined(__i386__)
@@ -206,11 +208,6 @@ bool seek(Handle h, std::int64_t offset) {
                                      &high, FILE_BEGIN);
     return !(low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR);
 }
-
-// Large pages need a privilege that a judging system does not grant, and
-// only memory allocated for them can have them; the static table keeps the
-// ordinary pages that it is given zeroed at no cost.
-void prefer_large_pages(void*, std::size_t) {}
 
 void write_standard_output(const char* text, std::int32_t size) {
     const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);

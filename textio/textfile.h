@@ -13,7 +13,9 @@
 // clears it.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "textio/platform.h"
 
@@ -24,6 +26,7 @@ inline constexpr std::int32_t TOKEN_MAX_BYTES = 255;
 // Larger than a single line needs, so that a file of a hundred megabytes is
 // read in few system calls; nothing a caller sees depends on the size.
 inline constexpr std::int32_t BUFFER_BYTES = 1 << 20;
+inline constexpr std::int32_t BUFFER_SLACK = 8;
 
 inline constexpr std::uint16_t IO_DISK_FULL = 101;
 inline constexpr std::uint16_t IO_NOT_OPEN = 103;
@@ -42,7 +45,8 @@ struct TextFile {
     // One byte more than the data: buffer[end] is always a byte 26, which
     // stops every scan (blanks, digits, a line) at the end of the data
     // without a bounds test; a scan that stops at a 26 then asks which it is.
-    unsigned char buffer[BUFFER_BYTES + 1];
+    // Eight bytes of slack: the fast path loads eight bytes at a time.
+    unsigned char buffer[BUFFER_BYTES + BUFFER_SLACK];
 };
 
 extern std::uint16_t io_error;
@@ -92,7 +96,6 @@ void refill_after_consuming_last(TextFile& f);
 namespace fast {
 
 inline constexpr unsigned char END_MARK = 26;
-inline constexpr std::int32_t UNCHECKED_DIGITS = 9;
 
 inline bool usable(const TextFile& f) { return io_error == 0 && f.state == FileState::reading; }
 
@@ -115,17 +118,32 @@ inline const unsigned char* plain_decimal(const TextFile& f, std::uint32_t& magn
         else if (*p != '+') return nullptr;
         if (!is_digit(*++p)) return nullptr;
     }
-    // Nine digits cannot reach any limit; the loop stops there so that a long
-    // run of digits costs the general path only.
-    const unsigned char* unchecked_end = p + UNCHECKED_DIGITS;
-    std::uint32_t m = 0;
-    for (; p < unchecked_end && is_digit(*p); ++p) m = m * 10 + (*p - '0');
-    if (p == unchecked_end && is_digit(*p)) {
-        const std::uint32_t d = *p - '0';
-        const std::uint32_t limit = !SIGNED ? 4294967295u : negative ? 2147483648u : 2147483647u;
-        if (m > limit / 10 || (m == limit / 10 && d > limit % 10)) return nullptr;
-        m = m * 10 + d;
-        ++p;
+    // The first eight bytes at once: how many of them lead as digits is a
+    // count of bits, not a branch per digit, so numbers of varying length
+    // cost no mispredicted jumps. The sentinel 26 ends every run of digits,
+    // so the load stays within the buffer's slack.
+    std::uint64_t chunk;
+    std::memcpy(&chunk, p, 8);
+    std::uint64_t values = chunk - 0x3030303030303030u;
+    // Bit 7 of a byte is set when its value is not 0..9; a borrow or a carry
+    // can only reach bytes behind the first such byte, which are not used.
+    const std::uint64_t non_digits = (values | (values + 0x7676767676767676u)) & 0x8080808080808080u;
+    const int n = non_digits == 0 ? 8 : std::countr_zero(non_digits) / 8;
+    values <<= 8 * (8 - n);  // the digits to the top, zeros before them
+    values = (values * 10 + (values >> 8)) & 0x00FF00FF00FF00FFu;
+    values = (values * 100 + (values >> 16)) & 0x0000FFFF0000FFFFu;
+    values = (values * 10000 + (values >> 32)) & 0xFFFFFFFFu;
+    std::uint32_t m = static_cast<std::uint32_t>(values);
+    p += n;
+    if (n == 8 && is_digit(*p)) {
+        m = m * 10 + (*p++ - '0');
+        if (is_digit(*p)) {  // the tenth digit can pass the limit
+            const std::uint32_t d = *p - '0';
+            const std::uint32_t limit = !SIGNED ? 4294967295u : negative ? 2147483648u : 2147483647u;
+            if (m > limit / 10 || (m == limit / 10 && d > limit % 10)) return nullptr;
+            m = m * 10 + d;
+            ++p;
+        }
     }
     if (*p > 32 || (*p == END_MARK && p == f.buffer + f.end)) return nullptr;
     magnitude = m;
