@@ -24,6 +24,7 @@
 #include <string>
 
 #include "fuzz_support.h"
+#include "scanner_calls.h"
 #include "scanner_model.h"
 #include "textio/textfile.h"
 
@@ -99,15 +100,15 @@ void compare(const char* op, std::size_t step, std::int64_t real, std::int64_t m
 void apply(unsigned char op, std::size_t step, fuzz::ScannerModel& m, std::size_t first_end_mark) {
     textio::TextFile& f = *file;
     switch (op & 7) {
-        case 0: compare("read signed", step, textio::read_signed(f), m.read_signed(), m, first_end_mark); break;
-        case 1: compare("read unsigned", step, textio::read_unsigned(f), m.read_unsigned(), m, first_end_mark); break;
+        case 0: compare("read signed", step, fuzz::calls::read_signed(f), m.read_signed(), m, first_end_mark); break;
+        case 1: compare("read unsigned", step, fuzz::calls::read_unsigned(f), m.read_unsigned(), m, first_end_mark); break;
         case 2:
-            textio::skip_line(f);
+            fuzz::calls::skip_line(f);
             m.skip_line();
             compare("line skip", step, 0, 0, m, first_end_mark);
             break;
-        case 3: compare("end-of-data test", step, textio::at_end_of_data(f), m.at_end_of_data(), m, first_end_mark); break;
-        case 4: compare("reads only zeros", step, textio::reads_only_zeros(f), m.reads_only_zeros(), m, first_end_mark); break;
+        case 3: compare("end-of-data test", step, fuzz::calls::at_end_of_data(f), m.at_end_of_data(), m, first_end_mark); break;
+        case 4: compare("reads only zeros", step, fuzz::calls::reads_only_zeros(f), m.reads_only_zeros(), m, first_end_mark); break;
         case 5: compare("take I/O error", step, textio::take_io_error(), m.take_io_error(), m, first_end_mark); break;
         case 6:
             textio::close(f);
@@ -115,7 +116,7 @@ void apply(unsigned char op, std::size_t step, fuzz::ScannerModel& m, std::size_
             compare("close", step, 0, 0, m, first_end_mark);
             break;
         default:
-            compare("read signed", step, textio::read_signed(f), m.read_signed(), m, first_end_mark);
+            compare("read signed", step, fuzz::calls::read_signed(f), m.read_signed(), m, first_end_mark);
             compare("take I/O error", step, textio::take_io_error(), m.take_io_error(), m, first_end_mark);
             break;
     }

@@ -1,0 +1,11 @@
+#include "scanner_calls.h"
+
+namespace fuzz::calls {
+
+std::int32_t read_signed(textio::TextFile& f) { return textio::read_signed(f); }
+std::uint32_t read_unsigned(textio::TextFile& f) { return textio::read_unsigned(f); }
+void skip_line(textio::TextFile& f) { textio::skip_line(f); }
+bool at_end_of_data(textio::TextFile& f) { return textio::at_end_of_data(f); }
+bool reads_only_zeros(textio::TextFile& f) { return textio::reads_only_zeros(f); }
+
+}  // namespace fuzz::calls
