@@ -122,6 +122,7 @@ inline const unsigned char* plain_decimal(const TextFile& f, std::uint32_t& magn
     // count of bits, not a branch per digit, so numbers of varying length
     // cost no mispredicted jumps. The sentinel 26 ends every run of digits,
     // so the load stays within the buffer's slack.
+    static_assert(std::endian::native == std::endian::little, "the first byte must be the lowest");
     std::uint64_t chunk;
     std::memcpy(&chunk, p, 8);
     std::uint64_t values = chunk - 0x3030303030303030u;
