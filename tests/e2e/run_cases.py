@@ -193,7 +193,9 @@ def check_diagnostic(stdout, expect, problems):
         problems.append("diagnostic does not end in CR LF: %r" % stdout[-40:])
         return
     lines = lines[:-1]
-    if b"\n" in b"".join(lines) or b"\r" in b"".join(lines):
+    # Line 2 may quote argument 1, which can hold any byte; the others cannot.
+    fixed = lines[:1] + lines[2:]
+    if b"\n" in b"".join(fixed) or b"\r" in b"".join(fixed):
         problems.append("diagnostic has a bare CR or LF")
     if len(lines) < 4:
         problems.append("diagnostic too short: %r" % stdout)
