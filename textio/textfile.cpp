@@ -77,6 +77,13 @@ bool ready_for_reading(TextFile& f) {
     return true;
 }
 
+// The first byte from FROM on that the end-of-data test does not pass over;
+// the sentinel 26 stops the scan at the end of the data.
+std::int32_t first_not_passed_over(const TextFile& f, std::int32_t from) {
+    while (is_passed_over(f.buffer[from])) ++from;
+    return from;
+}
+
 // False at the end of the data; otherwise the position is at a token byte.
 bool skip_blanks(TextFile& f) {
     for (;;) {
@@ -151,8 +158,7 @@ void skip_line_general(TextFile& f) {
 
 bool at_end_of_data(TextFile& f) {
     if (!ready_for_reading(f)) return true;
-    std::int32_t p = f.position;
-    while (p < f.end && is_passed_over(f.buffer[p])) ++p;
+    std::int32_t p = first_not_passed_over(f, f.position);
     if (p < f.end) return f.buffer[p] == END_MARK;
     if (f.end == 0) return true;
 
@@ -176,15 +182,13 @@ bool at_end_of_data(TextFile& f) {
                 f.buffer[0] = saved_first;
                 f.position = saved_position;
                 f.end = saved_end;
-                f.buffer[saved_end] = END_MARK;
                 return true;
             }
             io_error = 0;
             break;
         }
         first = false;
-        p = 0;
-        while (p < f.end && is_passed_over(f.buffer[p])) ++p;
+        p = first_not_passed_over(f, 0);
         if (p < f.end) {
             answer = f.buffer[p] == END_MARK;
             break;
