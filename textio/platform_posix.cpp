@@ -66,6 +66,10 @@ bool lock_exclusively(int fd, std::uint16_t& code) {
     return false;
 }
 
+// Opens are made with O_NONBLOCK so that a named pipe cannot make them wait;
+// reads and writes afterwards wait as usual.
+void make_blocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK); }
+
 void on_signal(int signal_number, siginfo_t*, void* context) {
     const void* pc = nullptr;
 #if defined(__x86_64__)
@@ -128,7 +132,7 @@ Handle open_for_reading(const char* name, std::uint16_t& code) {
         code = 5;
         return NO_HANDLE;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    make_blocking(fd);
     return lock_exclusively(fd, code) ? fd : NO_HANDLE;
 }
 
@@ -149,7 +153,7 @@ Handle create_for_writing(const char* name, std::uint16_t& code) {
         code = code_from_errno(errno, name);
         return NO_HANDLE;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    make_blocking(fd);
     struct stat st;
     if (existed && fstat(fd, &st) == 0 && (st.st_mode & 0222) == 0) {
         ::close(fd);
