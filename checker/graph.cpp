@@ -20,10 +20,9 @@ void read_edges() {
     // when the reading ends, and nothing looks at K in between.
     std::int32_t k = 1;
     for (; k <= last; ++k) {
-        const std::uint32_t a = textio::read_unsigned(F0);
-        const std::uint32_t b = textio::read_unsigned(F0);
-        const std::int32_t w = textio::read_signed(F0);
-        textio::skip_line(F0);
+        std::uint32_t a, b;
+        std::int32_t w;
+        textio::read_line_of_three(F0, a, b, w);
         if (k > NE_MAX) textio::stop_range();
         if (a > END_POINT_MAX || b > END_POINT_MAX) textio::stop_range();
         E[k] = {w, static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b), k};

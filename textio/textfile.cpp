@@ -156,6 +156,15 @@ void skip_line_general(TextFile& f) {
     }
 }
 
+// Nothing is consumed until the in-place path has taken the whole line, so
+// the steps one by one start from the same place.
+void read_line_of_three_general(TextFile& f, std::uint32_t& a, std::uint32_t& b, std::int32_t& c) {
+    a = read_unsigned(f);
+    b = read_unsigned(f);
+    c = read_signed(f);
+    skip_line(f);
+}
+
 bool at_end_of_data(TextFile& f) {
     if (!ready_for_reading(f)) return true;
     std::int32_t p = first_not_passed_over(f, f.position);

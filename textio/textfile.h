@@ -64,6 +64,11 @@ inline std::uint32_t read_unsigned(TextFile& f);
 // Consumes the rest of the line and its line end: LF, CR, or CR LF.
 inline void skip_line(TextFile& f);
 
+// Reads two unsigned numbers and a signed one, then skips the rest of the
+// line: the same as read_unsigned, read_unsigned, read_signed and skip_line
+// in turn, in one step when the line is plain.
+inline void read_line_of_three(TextFile& f, std::uint32_t& a, std::uint32_t& b, std::int32_t& c);
+
 // True when nothing but 9, 10, 13 and 32 is left before the end of the file
 // or a byte 26. Consumes nothing.
 bool at_end_of_data(TextFile& f);
@@ -85,6 +90,7 @@ void write_line_end(TextFile& f);
 std::int32_t read_signed_general(TextFile& f);
 std::uint32_t read_unsigned_general(TextFile& f);
 void skip_line_general(TextFile& f);
+void read_line_of_three_general(TextFile& f, std::uint32_t& a, std::uint32_t& b, std::int32_t& c);
 bool reads_only_zeros_general(TextFile& f);
 void refill_after_consuming_last(TextFile& f);
 
@@ -92,7 +98,9 @@ void refill_after_consuming_last(TextFile& f);
 // buffer, and nearly every line ends in LF or CR LF inside it. These paths
 // take those cases in place; anything else (an error pending, a token near
 // the buffer end, a prefix, a long token, a byte 26) goes to the general
-// rules, which give the same result for the cases taken here.
+// rules, which give the same result for the cases taken here. They work on
+// a pointer into the buffer and commit nothing, so that a caller can take
+// several steps in registers and store the position once.
 namespace fast {
 
 inline constexpr unsigned char END_MARK = 26;
@@ -101,23 +109,24 @@ inline bool usable(const TextFile& f) { return io_error == 0 && f.state == FileS
 
 inline bool is_digit(unsigned char c) { return static_cast<std::uint32_t>(c) - '0' < 10u; }
 
-// After the blanks, an optional sign (only + for an unsigned read) and 1 to
-// 10 digits within the read's limit, followed by a blank or a byte 26 inside
-// the buffer. On success stores the magnitude and the sign and returns the
-// end of the token.
-template <bool SIGNED>
-inline const unsigned char* plain_decimal(const TextFile& f, std::uint32_t& magnitude, bool& negative) {
-    const unsigned char* p = f.buffer + f.position;
+// A blank that can end a token here: 0..32 but not 26, which is the end mark
+// or the sentinel.
+inline bool ends_token(unsigned char c) { return c <= 32 && c != END_MARK; }
+
+// From P past the blanks; null at a byte 26.
+[[gnu::always_inline]] inline const unsigned char* past_blanks(const unsigned char* p) {
     while (*p <= 32) {
-        if (*p == END_MARK) return nullptr;  // the mark, or the sentinel at the end
+        if (*p == END_MARK) return nullptr;
         ++p;
     }
-    negative = false;
-    if (!is_digit(*p)) {
-        if (*p == '-' && SIGNED) negative = true;
-        else if (*p != '+') return nullptr;
-        if (!is_digit(*++p)) return nullptr;
-    }
+    return p;
+}
+
+// The digits at P, at least one and at most ten, their value at most LIMIT:
+// stores the value and returns the first byte behind them, or null. Whether
+// that byte ends the token is the caller's test.
+[[gnu::always_inline]] inline const unsigned char* digits(const unsigned char* p, std::uint32_t limit,
+                                                          std::uint32_t& value) {
     // The first eight bytes at once: how many of them lead as digits is a
     // count of bits, not a branch per digit, so numbers of varying length
     // cost no mispredicted jumps. The sentinel 26 ends every run of digits,
@@ -125,30 +134,83 @@ inline const unsigned char* plain_decimal(const TextFile& f, std::uint32_t& magn
     static_assert(std::endian::native == std::endian::little, "the first byte must be the lowest");
     std::uint64_t chunk;
     std::memcpy(&chunk, p, 8);
-    std::uint64_t values = chunk - 0x3030303030303030u;
+    std::uint64_t v = chunk - 0x3030303030303030u;
     // Bit 7 of a byte is set when its value is not 0..9; a borrow or a carry
     // can only reach bytes behind the first such byte, which are not used.
-    const std::uint64_t non_digits = (values | (values + 0x7676767676767676u)) & 0x8080808080808080u;
-    const int n = non_digits == 0 ? 8 : std::countr_zero(non_digits) / 8;
-    values <<= 8 * (8 - n);  // the digits to the top, zeros before them
-    values = (values * 10 + (values >> 8)) & 0x00FF00FF00FF00FFu;
-    values = (values * 100 + (values >> 16)) & 0x0000FFFF0000FFFFu;
-    values = (values * 10000 + (values >> 32)) & 0xFFFFFFFFu;
-    std::uint32_t m = static_cast<std::uint32_t>(values);
+    const std::uint64_t non_digits = (v | (v + 0x7676767676767676u)) & 0x8080808080808080u;
+    const int n = std::countr_zero(non_digits) / 8;  // 8 when all eight are digits
+    if (n == 0) return nullptr;
+    // The digits to the top, zeros before them; then pairs, fours and eights
+    // of digits are each joined by one multiplication.
+    v <<= 8 * (8 - n);
+    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFu;
+    v = ((v * 6553601) >> 16) & 0x0000FFFF0000FFFFu;
+    std::uint32_t m = static_cast<std::uint32_t>((v * 42949672960001u) >> 32);
     p += n;
     if (n == 8 && is_digit(*p)) {
         m = m * 10 + (*p++ - '0');
         if (is_digit(*p)) {  // the tenth digit can pass the limit
             const std::uint32_t d = *p - '0';
-            const std::uint32_t limit = !SIGNED ? 4294967295u : negative ? 2147483648u : 2147483647u;
             if (m > limit / 10 || (m == limit / 10 && d > limit % 10)) return nullptr;
             m = m * 10 + d;
             ++p;
         }
     }
-    if (*p > 32 || (*p == END_MARK && p == f.buffer + f.end)) return nullptr;
-    magnitude = m;
+    value = m;
     return p;
+}
+
+// From P: the blanks, an optional sign (only + for an unsigned read) and 1 to
+// 10 digits within the read's limit, followed by a blank or a byte 26 before
+// DATA_END. On success stores the magnitude and the sign and returns the end
+// of the token; otherwise returns null.
+template <bool SIGNED>
+[[gnu::always_inline]] inline const unsigned char* plain_decimal(const unsigned char* p,
+                                                                 const unsigned char* data_end,
+                                                                 std::uint32_t& magnitude, bool& negative) {
+    if (!(p = past_blanks(p))) return nullptr;
+    negative = SIGNED && *p == '-';
+    if (negative || *p == '+') ++p;
+    const std::uint32_t limit = !SIGNED ? 4294967295u : negative ? 2147483648u : 2147483647u;
+    if (!(p = digits(p, limit, magnitude))) return nullptr;
+    if (*p > 32 || (*p == END_MARK && p == data_end)) return nullptr;
+    return p;
+}
+
+// From P: the rest of the line and a LF or CR LF line end. Returns the first
+// byte of the next line, or null when the line ends otherwise (a lone CR, a
+// byte 26, the end of the buffer).
+[[gnu::always_inline]] inline const unsigned char* past_line_end(const unsigned char* p) {
+    while (*p != '\n' && *p != '\r' && *p != END_MARK) ++p;
+    // The sentinel is a 26, so a LF found here lies inside the data, and so
+    // does a LF behind a CR.
+    if (*p == '\n') return p + 1;
+    if (*p == '\r' && p[1] == '\n') return p + 2;
+    return nullptr;
+}
+
+// From P: two unsigned decimal tokens and a signed one, with no + sign, each
+// ended by a blank other than 26, and the line end behind them. Returns the
+// first byte of the next line, or null. The usual edge line, "A B W" and LF,
+// costs no scan but the digits' own.
+[[gnu::always_inline]] inline const unsigned char* plain_line_of_three(const unsigned char* p, std::uint32_t& a,
+                                                                       std::uint32_t& b, std::int32_t& c) {
+    std::uint32_t m;
+    if (!(p = past_blanks(p)) || !(p = digits(p, 4294967295u, a)) || !ends_token(*p)) return nullptr;
+    if (!(p = past_blanks(p + 1)) || !(p = digits(p, 4294967295u, b)) || !ends_token(*p)) return nullptr;
+    if (!(p = past_blanks(p + 1))) return nullptr;
+    const bool negative = *p == '-';
+    if (!(p = digits(p + negative, negative ? 2147483648u : 2147483647u, m))) return nullptr;
+    c = static_cast<std::int32_t>(negative ? 0u - m : m);
+    if (*p == '\n') return p + 1;
+    if (!ends_token(*p)) return nullptr;
+    return past_line_end(p);
+}
+
+// Moves F to P; consuming the last byte of the buffer refills it at once.
+[[gnu::always_inline]] inline void commit(TextFile& f, const unsigned char* p) {
+    f.position = static_cast<std::int32_t>(p - f.buffer);
+    if (f.position == f.end) refill_after_consuming_last(f);
 }
 
 }  // namespace fast
@@ -157,7 +219,7 @@ inline std::int32_t read_signed(TextFile& f) {
     if (fast::usable(f)) {
         std::uint32_t m;
         bool negative;
-        if (const unsigned char* end = fast::plain_decimal<true>(f, m, negative)) {
+        if (const unsigned char* end = fast::plain_decimal<true>(f.buffer + f.position, f.buffer + f.end, m, negative)) {
             f.position = static_cast<std::int32_t>(end - f.buffer);
             return static_cast<std::int32_t>(negative ? 0u - m : m);
         }
@@ -169,7 +231,7 @@ inline std::uint32_t read_unsigned(TextFile& f) {
     if (fast::usable(f)) {
         std::uint32_t m;
         bool negative;
-        if (const unsigned char* end = fast::plain_decimal<false>(f, m, negative)) {
+        if (const unsigned char* end = fast::plain_decimal<false>(f.buffer + f.position, f.buffer + f.end, m, negative)) {
             f.position = static_cast<std::int32_t>(end - f.buffer);
             return m;
         }
@@ -179,18 +241,23 @@ inline std::uint32_t read_unsigned(TextFile& f) {
 
 inline void skip_line(TextFile& f) {
     if (fast::usable(f)) {
-        const unsigned char* p = f.buffer + f.position;
-        while (*p != '\n' && *p != '\r' && *p != fast::END_MARK) ++p;
-        // The sentinel is a 26, so a LF found here lies inside the data, and
-        // so does a LF behind a CR.
-        const std::int32_t line_end = *p == '\n' ? 1 : *p == '\r' && p[1] == '\n' ? 2 : 0;
-        if (line_end != 0) {
-            f.position = static_cast<std::int32_t>(p - f.buffer) + line_end;
-            if (f.position == f.end) refill_after_consuming_last(f);
+        if (const unsigned char* next = fast::past_line_end(f.buffer + f.position)) {
+            fast::commit(f, next);
             return;
         }
     }
     skip_line_general(f);
+}
+
+[[gnu::always_inline]] inline void read_line_of_three(TextFile& f, std::uint32_t& a, std::uint32_t& b,
+                                                      std::int32_t& c) {
+    if (fast::usable(f)) {
+        if (const unsigned char* next = fast::plain_line_of_three(f.buffer + f.position, a, b, c)) {
+            fast::commit(f, next);
+            return;
+        }
+    }
+    read_line_of_three_general(f, a, b, c);
 }
 
 inline bool reads_only_zeros(TextFile& f) {
