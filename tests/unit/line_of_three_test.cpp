@@ -1,0 +1,171 @@
+// An edge line read in one step must leave the file as the two unsigned
+// reads, the signed read and the line skip one by one would: the same
+// numbers, the same sticky error and the same place to go on from, however
+// the line is written and wherever the buffer boundary falls in it.
+#include <cstdint>
+#include <cstdio>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "scratch_files.h"
+#include "textio/textfile.h"
+
+namespace unit {
+namespace {
+
+using namespace std::string_literals;
+using textio::IO_INVALID_INPUT;
+
+constexpr std::int64_t B = textio::BUFFER_BYTES;
+
+struct Line {
+    std::uint32_t a;
+    std::uint32_t b;
+    std::int32_t c;
+    std::uint16_t sticky;
+};
+
+Line read_line(textio::TextFile& f) {
+    Line l{};
+    textio::read_line_of_three(f, l.a, l.b, l.c);
+    l.sticky = textio::io_error;
+    return l;
+}
+
+Line read_steps(textio::TextFile& f) {
+    Line l{};
+    l.a = textio::read_unsigned(f);
+    l.b = textio::read_unsigned(f);
+    l.c = textio::read_signed(f);
+    textio::skip_line(f);
+    l.sticky = textio::io_error;
+    return l;
+}
+
+void expect_line(const Line& got, const Line& want) {
+    EXPECT_EQ(got.a, want.a);
+    EXPECT_EQ(got.b, want.b);
+    EXPECT_EQ(got.c, want.c);
+    EXPECT_EQ(got.sticky, want.sticky);
+}
+
+struct LineCase {
+    std::string bytes;
+    Line line;
+    std::int32_t next;  // the signed read after the line, its error taken
+};
+
+const std::vector<LineCase> LINE_CASES = {
+    {"1 2 3\n9", {1, 2, 3, 0}, 9},
+    {"1 2 3\r\n9", {1, 2, 3, 0}, 9},
+    {"1 2 3\r9", {1, 2, 3, 0}, 9},
+    {"1 2 3\n\r9", {1, 2, 3, 0}, 9},
+    {"1 2 3 4 junk\n9", {1, 2, 3, 0}, 9},
+    {"1 2 3\t \n9", {1, 2, 3, 0}, 9},
+    {"1 2 -3\n9", {1, 2, -3, 0}, 9},
+    {"1 2 +3\n9", {1, 2, 3, 0}, 9},
+    {"+1 +2 3\n9", {1, 2, 3, 0}, 9},
+    {"  1\t2\x0c\x01" "3\n9", {1, 2, 3, 0}, 9},
+    {"\n\r\n1 2 3\n9", {1, 2, 3, 0}, 9},
+    {"1 2\n3 4\n9", {1, 2, 3, 0}, 9},
+    {"12345678 123456789 1234567890\n9", {12345678, 123456789, 1234567890, 0}, 9},
+    {"4294967295 0 2147483647\n9", {4294967295u, 0, 2147483647, 0}, 9},
+    {"0 00000000001 -2147483648\n9", {0, 1, -2147483647 - 1, 0}, 9},
+    {"$1F 0x10 -$A\n9", {31, 16, -10, 0}, 9},
+    {"4294967296 1 2\n9", {0, 0, 0, IO_INVALID_INPUT}, 1},
+    {"1 2 2147483648\n9", {1, 2, 0, IO_INVALID_INPUT}, 9},
+    {"1 -2 3\n9", {1, 0, 0, IO_INVALID_INPUT}, 3},
+    {"1 2 3x\n9", {1, 2, 0, IO_INVALID_INPUT}, 9},
+    {"1 2 1.5 7\n9", {1, 2, 0, IO_INVALID_INPUT}, 7},
+    {"1 2 +\n9", {1, 2, 0, IO_INVALID_INPUT}, 9},
+    {"1 2 3\x1a\n9", {1, 2, 3, 0}, 0},
+    {"1 2\x1a 3\n9", {1, 2, 0, 0}, 0},
+    {"1\x1a", {1, 0, 0, 0}, 0},
+    {"1 2 3", {1, 2, 3, 0}, 0},
+    {"", {0, 0, 0, 0}, 0},
+    // A token of more than 255 bytes is cut; its rest is the next number.
+    {std::string(254, '0') + "12 3 4\n9", {1, 2, 3, 0}, 9},
+};
+
+using LineOfThree = ScratchFiles;
+
+TEST_F(LineOfThree, ReadsLikeTheStepsOneByOne) {
+    for (const LineCase& c : LINE_CASES) {
+        SCOPED_TRACE(testing::Message() << "bytes \"" << c.bytes << "\"");
+        // The buffer is filled by a first read, as it is for every edge line.
+        open_data("0\n" + c.bytes);
+        EXPECT_EQ(textio::read_signed(file), 0);
+        expect_line(read_line(file), c.line);
+        textio::take_io_error();
+        EXPECT_EQ(textio::read_signed(file), c.next);
+        textio::take_io_error();
+        textio::close(file);
+    }
+}
+
+// Every offset of the boundary within the line and its CR LF, met by a
+// buffer that the reads before have filled.
+TEST_F(LineOfThree, LineAcrossTheBufferBoundary) {
+    const std::string line = "1234 65535 -123456789\r\n";
+    for (std::int64_t k = 0; k <= static_cast<std::int64_t>(line.size()); ++k) {
+        SCOPED_TRACE(testing::Message() << k << " bytes of the line in the first buffer");
+        std::string bytes(B - k, ' ');
+        bytes[0] = '7';
+        bytes.append(line).append("5 6 7\n8");
+        open_data(bytes);
+        EXPECT_EQ(textio::read_signed(file), 7);
+        expect_line(read_line(file), {1234, 65535, -123456789, 0});
+        expect_line(read_line(file), {5, 6, 7, 0});
+        EXPECT_EQ(textio::read_signed(file), 8);
+        textio::close(file);
+    }
+}
+
+// Lines of every kind over several buffers, read in one step from one file
+// and step by step from a copy: the two must agree line by line, and so must
+// the place each file goes on from.
+std::string mixed_lines(std::int64_t at_least) {
+    static const char* const SHAPES[] = {
+        "%u %u %d\n",     "%u %u %d\r\n", "%u\t%u  %d \n", "%u %u %d 17\n", "%u %u\n%d\n",
+        "+%u %u %d\n",    "%u %u %d\r",   "\n%u %u %d\n",  "%u %u %dx\n",   "%u %u 0x%X\n",
+        "%u0000000 %u %d\n",
+    };
+    std::uint32_t state = 2024;
+    auto next = [&state] { return state = state * 1664525u + 1013904223u; };
+    std::string bytes;
+    char text[96];
+    while (static_cast<std::int64_t>(bytes.size()) < at_least) {
+        const std::uint32_t r = next();
+        const unsigned a = next() >> (r & 31);
+        const unsigned b = next() % 4097;
+        const int c = static_cast<int>(next()) >> (r >> 27);
+        std::snprintf(text, sizeof text, SHAPES[(r >> 8) % std::size(SHAPES)], a, b, c);
+        bytes += text;
+    }
+    return bytes;
+}
+
+TEST_F(LineOfThree, AgreesWithTheStepsOverBuffers) {
+    const std::string bytes = mixed_lines(3 * B + 5000);
+    open_data(bytes);
+    textio::open_for_reading(second, write("copy", bytes).c_str());
+    ASSERT_EQ(textio::io_error, 0);
+    for (int line = 0; !textio::reads_only_zeros(file); ++line) {
+        SCOPED_TRACE(testing::Message() << "line " << line);
+        const Line one_step = read_line(file);
+        textio::take_io_error();
+        const Line steps = read_steps(second);
+        textio::take_io_error();
+        expect_line(one_step, steps);
+        ASSERT_EQ(file.position, second.position);
+        ASSERT_EQ(file.end, second.end);
+    }
+    EXPECT_TRUE(textio::reads_only_zeros(second));
+    textio::close(second);
+}
+
+}  // namespace
+}  // namespace unit
