@@ -20,12 +20,10 @@ void read_edges() {
     // when the reading ends, and nothing looks at K in between.
     std::int32_t k = 1;
     for (; k <= last; ++k) {
-        std::uint32_t a, b;
-        std::int32_t w;
-        textio::read_line_of_three(F0, a, b, w);
+        const textio::LineOfThree line = textio::read_line_of_three(F0);
         if (k > NE_MAX) textio::stop_range();
-        if (a > END_POINT_MAX || b > END_POINT_MAX) textio::stop_range();
-        E[k] = {w, static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b), k};
+        if (line.a > END_POINT_MAX || line.b > END_POINT_MAX) textio::stop_range();
+        E[k] = {line.c, static_cast<std::uint16_t>(line.a), static_cast<std::uint16_t>(line.b), k};
         // Past the end of the data every line reads as 0 0 0, so the rest of
         // the loop would store exactly these entries, then meet the same
         // range stop at NE_MAX + 1; doing it at once spares millions of reads.

@@ -158,11 +158,13 @@ void skip_line_general(TextFile& f) {
 
 // Nothing is consumed until the in-place path has taken the whole line, so
 // the steps one by one start from the same place.
-void read_line_of_three_general(TextFile& f, std::uint32_t& a, std::uint32_t& b, std::int32_t& c) {
-    a = read_unsigned(f);
-    b = read_unsigned(f);
-    c = read_signed(f);
+LineOfThree read_line_of_three_general(TextFile& f) {
+    LineOfThree line;
+    line.a = read_unsigned(f);
+    line.b = read_unsigned(f);
+    line.c = read_signed(f);
     skip_line(f);
+    return line;
 }
 
 bool at_end_of_data(TextFile& f) {

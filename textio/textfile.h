@@ -67,7 +67,12 @@ inline void skip_line(TextFile& f);
 // Reads two unsigned numbers and a signed one, then skips the rest of the
 // line: the same as read_unsigned, read_unsigned, read_signed and skip_line
 // in turn, in one step when the line is plain.
-inline void read_line_of_three(TextFile& f, std::uint32_t& a, std::uint32_t& b, std::int32_t& c);
+struct LineOfThree {
+    std::uint32_t a;
+    std::uint32_t b;
+    std::int32_t c;
+};
+inline LineOfThree read_line_of_three(TextFile& f);
 
 // True when nothing but 9, 10, 13 and 32 is left before the end of the file
 // or a byte 26. Consumes nothing.
@@ -90,7 +95,7 @@ void write_line_end(TextFile& f);
 std::int32_t read_signed_general(TextFile& f);
 std::uint32_t read_unsigned_general(TextFile& f);
 void skip_line_general(TextFile& f);
-void read_line_of_three_general(TextFile& f, std::uint32_t& a, std::uint32_t& b, std::int32_t& c);
+LineOfThree read_line_of_three_general(TextFile& f);
 bool reads_only_zeros_general(TextFile& f);
 void refill_after_consuming_last(TextFile& f);
 
@@ -193,15 +198,14 @@ template <bool SIGNED>
 // ended by a blank other than 26, and the line end behind them. Returns the
 // first byte of the next line, or null. The usual edge line, "A B W" and LF,
 // costs no scan but the digits' own.
-[[gnu::always_inline]] inline const unsigned char* plain_line_of_three(const unsigned char* p, std::uint32_t& a,
-                                                                       std::uint32_t& b, std::int32_t& c) {
+[[gnu::always_inline]] inline const unsigned char* plain_line_of_three(const unsigned char* p, LineOfThree& line) {
     std::uint32_t m;
-    if (!(p = past_blanks(p)) || !(p = digits(p, 4294967295u, a)) || !ends_token(*p)) return nullptr;
-    if (!(p = past_blanks(p + 1)) || !(p = digits(p, 4294967295u, b)) || !ends_token(*p)) return nullptr;
+    if (!(p = past_blanks(p)) || !(p = digits(p, 4294967295u, line.a)) || !ends_token(*p)) return nullptr;
+    if (!(p = past_blanks(p + 1)) || !(p = digits(p, 4294967295u, line.b)) || !ends_token(*p)) return nullptr;
     if (!(p = past_blanks(p + 1))) return nullptr;
     const bool negative = *p == '-';
     if (!(p = digits(p + negative, negative ? 2147483648u : 2147483647u, m))) return nullptr;
-    c = static_cast<std::int32_t>(negative ? 0u - m : m);
+    line.c = static_cast<std::int32_t>(negative ? 0u - m : m);
     if (*p == '\n') return p + 1;
     if (!ends_token(*p)) return nullptr;
     return past_line_end(p);
@@ -249,15 +253,15 @@ inline void skip_line(TextFile& f) {
     skip_line_general(f);
 }
 
-[[gnu::always_inline]] inline void read_line_of_three(TextFile& f, std::uint32_t& a, std::uint32_t& b,
-                                                      std::int32_t& c) {
+[[gnu::always_inline]] inline LineOfThree read_line_of_three(TextFile& f) {
     if (fast::usable(f)) {
-        if (const unsigned char* next = fast::plain_line_of_three(f.buffer + f.position, a, b, c)) {
+        LineOfThree line;
+        if (const unsigned char* next = fast::plain_line_of_three(f.buffer + f.position, line)) {
             fast::commit(f, next);
-            return;
+            return line;
         }
     }
-    read_line_of_three_general(f, a, b, c);
+    return read_line_of_three_general(f);
 }
 
 inline bool reads_only_zeros(TextFile& f) {

@@ -29,10 +29,8 @@ struct Line {
 };
 
 Line read_line(textio::TextFile& f) {
-    Line l{};
-    textio::read_line_of_three(f, l.a, l.b, l.c);
-    l.sticky = textio::io_error;
-    return l;
+    const textio::LineOfThree l = textio::read_line_of_three(f);
+    return {l.a, l.b, l.c, textio::io_error};
 }
 
 Line read_steps(textio::TextFile& f) {
