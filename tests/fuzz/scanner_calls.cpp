@@ -7,5 +7,6 @@ std::uint32_t read_unsigned(textio::TextFile& f) { return textio::read_unsigned(
 void skip_line(textio::TextFile& f) { textio::skip_line(f); }
 bool at_end_of_data(textio::TextFile& f) { return textio::at_end_of_data(f); }
 bool reads_only_zeros(textio::TextFile& f) { return textio::reads_only_zeros(f); }
+textio::LineOfThree read_line_of_three(textio::TextFile& f) { return textio::read_line_of_three(f); }
 
 }  // namespace fuzz::calls

@@ -14,5 +14,6 @@ std::uint32_t read_unsigned(textio::TextFile& f);
 void skip_line(textio::TextFile& f);
 bool at_end_of_data(textio::TextFile& f);
 bool reads_only_zeros(textio::TextFile& f);
+textio::LineOfThree read_line_of_three(textio::TextFile& f);
 
 }  // namespace fuzz::calls

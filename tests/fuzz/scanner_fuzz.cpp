@@ -15,7 +15,7 @@
 //              or z
 //   HEADER[3..] one operation per byte: low 3 bits read signed, read
 //              unsigned, line skip, end-of-data test, reads-only-zeros, take
-//              I/O error, close, read signed then take I/O error; high 5
+//              I/O error, close, line of three then take I/O error; high 5
 //              bits 24..31 repeat it 4, 16, .. 65536 times
 #include <algorithm>
 #include <cstddef>
@@ -115,10 +115,20 @@ void apply(unsigned char op, std::size_t step, fuzz::ScannerModel& m, std::size_
             m.close();
             compare("close", step, 0, 0, m, first_end_mark);
             break;
-        default:
-            compare("read signed", step, fuzz::calls::read_signed(f), m.read_signed(), m, first_end_mark);
+        default: {
+            // The line in one step against the model's steps one by one;
+            // then the error is taken, so that reading goes on.
+            const textio::LineOfThree line = fuzz::calls::read_line_of_three(f);
+            const std::int64_t a = m.read_unsigned();
+            const std::int64_t b = m.read_unsigned();
+            const std::int64_t c = m.read_signed();
+            m.skip_line();
+            compare("line of three, first", step, line.a, a, m, first_end_mark);
+            compare("line of three, second", step, line.b, b, m, first_end_mark);
+            compare("line of three, third", step, line.c, c, m, first_end_mark);
             compare("take I/O error", step, textio::take_io_error(), m.take_io_error(), m, first_end_mark);
             break;
+        }
     }
 }
 
