@@ -14,19 +14,29 @@ std::int32_t NT = 0;
 
 namespace {
 
+void store_edge(std::int32_t k, const textio::LineOfThree& line) {
+    if (k > NE_MAX) textio::stop_range();
+    if (line.a > END_POINT_MAX || line.b > END_POINT_MAX) textio::stop_range();
+    E[k] = {line.c, static_cast<std::uint16_t>(line.a), static_cast<std::uint16_t>(line.b), k};
+}
+
 void read_edges() {
     const std::int32_t last = NE;
     // The line index lives in a register while reading; K takes its value
     // when the reading ends, and nothing looks at K in between.
     std::int32_t k = 1;
-    for (; k <= last; ++k) {
-        const textio::LineOfThree line = textio::read_line_of_three(F0);
-        if (k > NE_MAX) textio::stop_range();
-        if (line.a > END_POINT_MAX || line.b > END_POINT_MAX) textio::stop_range();
-        E[k] = {line.c, static_cast<std::uint16_t>(line.a), static_cast<std::uint16_t>(line.b), k};
+    while (k <= last) {
+        textio::read_plain_lines_of_three(F0, [&k, last](const textio::LineOfThree& line) {
+            store_edge(k, line);
+            return ++k <= last;
+        });
+        if (k > last) break;
+        store_edge(k, textio::read_line_of_three(F0));
         // Past the end of the data every line reads as 0 0 0, so the rest of
         // the loop would store exactly these entries, then meet the same
         // range stop at NE_MAX + 1; doing it at once spares millions of reads.
+        // Only a line that the in-place run left can be the first one past
+        // the end.
         if (textio::reads_only_zeros(F0)) {
             while (k < last) {
                 if (k == NE_MAX) textio::stop_range();
@@ -34,6 +44,7 @@ void read_edges() {
                 E[k] = {0, 0, 0, k};
             }
         }
+        ++k;
     }
     K = k;
 }

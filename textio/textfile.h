@@ -74,6 +74,13 @@ struct LineOfThree {
 };
 inline LineOfThree read_line_of_three(TextFile& f);
 
+// Reads lines of three for as long as each can be taken in place, the same
+// as read_line_of_three would, handing each to TAKE, which answers whether
+// to go on. Returns at TAKE's no, at a line that needs the general rules
+// (nothing of it consumed), and after a line that used up the buffer.
+template <class Take>
+inline void read_plain_lines_of_three(TextFile& f, Take take);
+
 // True when nothing but 9, 10, 13 and 32 is left before the end of the file
 // or a byte 26. Consumes nothing.
 bool at_end_of_data(TextFile& f);
@@ -267,6 +274,23 @@ inline void skip_line(TextFile& f) {
 inline bool reads_only_zeros(TextFile& f) {
     if (fast::usable(f) && f.position < f.end && f.buffer[f.position] != fast::END_MARK) return false;
     return reads_only_zeros_general(f);
+}
+
+template <class Take>
+[[gnu::always_inline]] inline void read_plain_lines_of_three(TextFile& f, Take take) {
+    if (!fast::usable(f)) return;
+    const unsigned char* const data_end = f.buffer + f.end;
+    const unsigned char* p = f.buffer + f.position;
+    LineOfThree line;
+    while ((p = fast::plain_line_of_three(p, line))) {
+        if (p == data_end) {
+            fast::commit(f, p);
+            take(line);
+            return;
+        }
+        f.position = static_cast<std::int32_t>(p - f.buffer);
+        if (!take(line)) return;
+    }
 }
 
 }  // namespace textio

@@ -165,5 +165,44 @@ TEST_F(LineOfThree, AgreesWithTheStepsOverBuffers) {
     textio::close(second);
 }
 
+// The run of plain lines as the edge reader drives it, the general rules
+// taking each line the run leaves, and a stop asked for every seventh line:
+// after every return the file must stand where the steps leave the copy.
+TEST_F(LineOfThree, RunOfPlainLinesAgreesWithTheSteps) {
+    const std::string bytes = mixed_lines(3 * B + 5000);
+    open_data(bytes);
+    textio::open_for_reading(second, write("copy", bytes).c_str());
+    ASSERT_EQ(textio::io_error, 0);
+    int lines = 0;
+    int in_place = 0;
+    const auto agree = [&](const Line& got) {
+        SCOPED_TRACE(testing::Message() << "line " << lines);
+        const std::uint16_t pending = textio::take_io_error();
+        const Line steps = read_steps(second);
+        textio::take_io_error();
+        expect_line(got, steps);
+        textio::io_error = pending;
+        ++lines;
+    };
+    while (!textio::reads_only_zeros(file)) {
+        bool stopped = false;
+        textio::read_plain_lines_of_three(file, [&](const textio::LineOfThree& l) {
+            EXPECT_FALSE(stopped) << "a line handed over after the stop, line " << lines;
+            agree({l.a, l.b, l.c, textio::io_error});
+            ++in_place;
+            stopped = lines % 7 == 0;
+            return !stopped;
+        });
+        ASSERT_EQ(file.position, second.position) << "after line " << lines;
+        ASSERT_EQ(file.end, second.end) << "after line " << lines;
+        agree(read_line(file));
+        textio::take_io_error();
+        ASSERT_EQ(file.position, second.position) << "after line " << lines;
+    }
+    EXPECT_GT(in_place, lines / 2);
+    EXPECT_TRUE(textio::reads_only_zeros(second));
+    textio::close(second);
+}
+
 }  // namespace
 }  // namespace unit
