@@ -2,6 +2,7 @@
 
 #include "checker/driver.h"
 #include "textio/fatal.h"
+#include "textio/platform.h"
 
 namespace checker {
 
@@ -70,6 +71,9 @@ void read_task() {
     NV = textio::read_signed(F0);
     NE = textio::read_signed(F0);
     textio::skip_line(F0);
+    // Entries 1 .. NE (at most NE_MAX) are about to be written, every one of
+    // them unless a stop ends the run first.
+    if (NE > 0) platform::back_table_ahead(&E[1], static_cast<std::size_t>(NE < NE_MAX ? NE : NE_MAX) * sizeof(EDGE));
     read_edges();
     textio::close(F0);
     add_reference_costs();

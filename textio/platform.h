@@ -7,6 +7,7 @@
 // failures, anything else a non-zero code of its own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace platform {
@@ -49,6 +50,14 @@ void close(Handle h);
 // The current file offset; false when it cannot be taken.
 bool tell(Handle h, std::int64_t& offset);
 bool seek(Handle h, std::int64_t offset);
+
+// For a zeroed table that the caller is about to write front to back: a
+// helper thread has the system back its SIZE bytes with memory at once, so
+// that the filling of fresh pages with zeros runs on another processor
+// beside the writes instead of inside them. The helper runs nothing of the
+// checker and leaves the contents as they are. Best effort, once per
+// process, and only for a table of some megabytes.
+void back_table_ahead(void* table, std::size_t size);
 
 // Best effort: if standard output cannot take the bytes they are lost.
 void write_standard_output(const char* text, std::int32_t size);

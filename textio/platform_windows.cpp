@@ -220,6 +220,11 @@ void write_standard_output(const char* text, std::int32_t size) {
     }
 }
 
+// Windows has no request that backs fresh pages without writing them, and
+// a helper that wrote them would race the caller's stores: the writes fault
+// the pages in themselves.
+void back_table_ahead(void*, std::size_t) {}
+
 [[noreturn]] void exit_process(std::int32_t status) {
     ExitProcess(static_cast<UINT>(status));
 }
