@@ -15,7 +15,9 @@ std::int32_t NT = 0;
 
 namespace {
 
-void store_edge(std::int32_t k, const textio::LineOfThree& line) {
+// Inlined into both places of the loop: a call per edge line would cost the
+// line its numbers, passed through memory.
+[[gnu::always_inline]] inline void store_edge(std::int32_t k, const textio::LineOfThree& line) {
     if (k > NE_MAX) textio::stop_range();
     if (line.a > END_POINT_MAX || line.b > END_POINT_MAX) textio::stop_range();
     E[k] = {line.c, static_cast<std::uint16_t>(line.a), static_cast<std::uint16_t>(line.b), k};
