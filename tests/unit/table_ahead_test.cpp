@@ -44,6 +44,8 @@ TEST(TableAhead, BacksEveryPageAndKeepsWhatIsWritten) {
     ASSERT_EQ(sysconf(_SC_PAGESIZE), static_cast<long>(PAGE));
     if (madvise(probe, PAGE, MADV_POPULATE_WRITE) != 0) GTEST_SKIP() << "this kernel cannot back pages ahead";
     ASSERT_EQ(resident_pages(table, TABLE_BYTES), 0u) << "the table must start untouched";
+    // With large pages the kernel would back the neighbours of a page too.
+    madvise(table, TABLE_BYTES, MADV_NOHUGEPAGE);
     // One byte short of a page at each end: the helper keeps to whole pages
     // inside the range it is given.
     platform::back_table_ahead(table + 1, TABLE_BYTES - 2);
