@@ -201,18 +201,16 @@ template <bool SIGNED>
     return nullptr;
 }
 
-// From P: two unsigned decimal tokens and a signed one, with no + sign, each
-// ended by a blank other than 26, and the line end behind them. Returns the
-// first byte of the next line, or null. The usual edge line, "A B W" and LF,
-// costs no scan but the digits' own.
+// From P: three decimal tokens with no sign, each ended by a blank other
+// than 26, and the line end behind them. Returns the first byte of the next
+// line, or null. The usual edge line, "A B W" and LF, costs no scan but the
+// digits' own; a signed token goes to the reads one by one.
 [[gnu::always_inline]] inline const unsigned char* plain_line_of_three(const unsigned char* p, LineOfThree& line) {
     std::uint32_t m;
     if (!(p = past_blanks(p)) || !(p = digits(p, 4294967295u, line.a)) || !ends_token(*p)) return nullptr;
     if (!(p = past_blanks(p + 1)) || !(p = digits(p, 4294967295u, line.b)) || !ends_token(*p)) return nullptr;
-    if (!(p = past_blanks(p + 1))) return nullptr;
-    const bool negative = *p == '-';
-    if (!(p = digits(p + negative, negative ? 2147483648u : 2147483647u, m))) return nullptr;
-    line.c = static_cast<std::int32_t>(negative ? 0u - m : m);
+    if (!(p = past_blanks(p + 1)) || !(p = digits(p, 2147483647u, m))) return nullptr;
+    line.c = static_cast<std::int32_t>(m);
     if (*p == '\n') return p + 1;
     if (!ends_token(*p)) return nullptr;
     return past_line_end(p);

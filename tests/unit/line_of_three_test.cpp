@@ -139,7 +139,10 @@ std::string mixed_lines(std::int64_t at_least) {
         const std::uint32_t r = next();
         const unsigned a = next() >> (r & 31);
         const unsigned b = next() % 4097;
-        const int c = static_cast<int>(next()) >> (r >> 27);
+        // Costs are mostly not negative, as in a task; a sign leaves the
+        // in-place path.
+        const int magnitude = static_cast<int>(next() >> 1) >> (r >> 27);
+        const int c = (r & 7) == 0 ? -magnitude : magnitude;
         std::snprintf(text, sizeof text, SHAPES[(r >> 8) % std::size(SHAPES)], a, b, c);
         bytes += text;
     }
@@ -185,6 +188,8 @@ TEST_F(LineOfThree, RunOfPlainLinesAgreesWithTheSteps) {
         ++lines;
     };
     while (!textio::reads_only_zeros(file)) {
+        // The test may fill the buffer; the copy takes the same step.
+        ASSERT_FALSE(textio::reads_only_zeros(second));
         bool stopped = false;
         textio::read_plain_lines_of_three(file, [&](const textio::LineOfThree& l) {
             EXPECT_FALSE(stopped) << "a line handed over after the stop, line " << lines;
