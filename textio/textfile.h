@@ -201,16 +201,19 @@ template <bool SIGNED>
     return nullptr;
 }
 
-// From P: three decimal tokens with no sign, each ended by a blank other
-// than 26, and the line end behind them. Returns the first byte of the next
-// line, or null. The usual edge line, "A B W" and LF, costs no scan but the
-// digits' own; a signed token goes to the reads one by one.
+// From P: two unsigned decimal tokens and a third, signed with SIGNED_LAST,
+// none with a + sign, each ended by a blank other than 26, and the line end
+// behind them. Returns the first byte of the next line, or null. The usual
+// edge line, "A B W" and LF, costs no scan but the digits' own.
+template <bool SIGNED_LAST>
 [[gnu::always_inline]] inline const unsigned char* plain_line_of_three(const unsigned char* p, LineOfThree& line) {
     std::uint32_t m;
     if (!(p = past_blanks(p)) || !(p = digits(p, 4294967295u, line.a)) || !ends_token(*p)) return nullptr;
     if (!(p = past_blanks(p + 1)) || !(p = digits(p, 4294967295u, line.b)) || !ends_token(*p)) return nullptr;
-    if (!(p = past_blanks(p + 1)) || !(p = digits(p, 2147483647u, m))) return nullptr;
-    line.c = static_cast<std::int32_t>(m);
+    if (!(p = past_blanks(p + 1))) return nullptr;
+    const bool negative = SIGNED_LAST && *p == '-';
+    if (!(p = digits(p + negative, negative ? 2147483648u : 2147483647u, m))) return nullptr;
+    line.c = static_cast<std::int32_t>(negative ? 0u - m : m);
     if (*p == '\n') return p + 1;
     if (!ends_token(*p)) return nullptr;
     return past_line_end(p);
@@ -261,7 +264,7 @@ inline void skip_line(TextFile& f) {
 [[gnu::always_inline]] inline LineOfThree read_line_of_three(TextFile& f) {
     if (fast::usable(f)) {
         LineOfThree line;
-        if (const unsigned char* next = fast::plain_line_of_three(f.buffer + f.position, line)) {
+        if (const unsigned char* next = fast::plain_line_of_three<true>(f.buffer + f.position, line)) {
             fast::commit(f, next);
             return line;
         }
@@ -280,7 +283,10 @@ template <class Take>
     const unsigned char* const data_end = f.buffer + f.end;
     const unsigned char* p = f.buffer + f.position;
     LineOfThree line;
-    while ((p = fast::plain_line_of_three(p, line))) {
+    // No sign here: a line with one ends the run, and read_line_of_three
+    // takes it in place. The run's loop keeps all its numbers in registers
+    // that way.
+    while ((p = fast::plain_line_of_three<false>(p, line))) {
         if (p == data_end) {
             fast::commit(f, p);
             take(line);
