@@ -231,7 +231,8 @@ inline std::int32_t read_signed(TextFile& f) {
     if (fast::usable(f)) {
         std::uint32_t m;
         bool negative;
-        if (const unsigned char* end = fast::plain_decimal<true>(f.buffer + f.position, f.buffer + f.end, m, negative)) {
+        const unsigned char* end = fast::plain_decimal<true>(f.buffer + f.position, f.buffer + f.end, m, negative);
+        if (end) {
             f.position = static_cast<std::int32_t>(end - f.buffer);
             return static_cast<std::int32_t>(negative ? 0u - m : m);
         }
@@ -243,7 +244,8 @@ inline std::uint32_t read_unsigned(TextFile& f) {
     if (fast::usable(f)) {
         std::uint32_t m;
         bool negative;
-        if (const unsigned char* end = fast::plain_decimal<false>(f.buffer + f.position, f.buffer + f.end, m, negative)) {
+        const unsigned char* end = fast::plain_decimal<false>(f.buffer + f.position, f.buffer + f.end, m, negative);
+        if (end) {
             f.position = static_cast<std::int32_t>(end - f.buffer);
             return m;
         }
