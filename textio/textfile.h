@@ -214,6 +214,8 @@ template <bool SIGNED_LAST>
     const bool negative = SIGNED_LAST && *p == '-';
     if (!(p = digits(p + negative, negative ? 2147483648u : 2147483647u, m))) return nullptr;
     line.c = static_cast<std::int32_t>(negative ? 0u - m : m);
+    // The usual line end, taken before the general scan: 4% of the task's
+    // instructions.
     if (*p == '\n') return p + 1;
     if (!ends_token(*p)) return nullptr;
     return past_line_end(p);
