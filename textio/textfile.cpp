@@ -28,6 +28,7 @@ void bind(TextFile& f, const char* name) {
     f.name[i] = '\0';
     f.state = FileState::closed;
     f.handle = platform::NO_HANDLE;
+    f.buffer_offset = 0;
     set_buffer_end(f, 0);
 }
 
@@ -50,6 +51,7 @@ void open_as(TextFile& f, const char* name, platform::Handle (*system_open)(cons
 // the end of the file, whether the read failed or not.
 bool refill(TextFile& f) {
     std::uint16_t code = 0;
+    f.buffer_offset += f.end;
     set_buffer_end(f, platform::read(f.handle, f.buffer, BUFFER_BYTES, code));
     if (code != 0) io_error = code;
     return f.end > 0;
@@ -178,6 +180,7 @@ bool at_end_of_data(TextFile& f) {
     // same bytes as if nothing had been looked at.
     const std::int32_t saved_position = f.position;
     const std::int32_t saved_end = f.end;
+    const std::int64_t saved_offset = f.buffer_offset;
     // A refill that brings nothing leaves the data in place, but its
     // sentinel lands on the first byte.
     const unsigned char saved_first = f.buffer[0];
@@ -193,6 +196,7 @@ bool at_end_of_data(TextFile& f) {
                 f.buffer[0] = saved_first;
                 f.position = saved_position;
                 f.end = saved_end;
+                f.buffer_offset = saved_offset;
                 return true;
             }
             io_error = 0;
@@ -207,6 +211,8 @@ bool at_end_of_data(TextFile& f) {
     }
     if (have_offset) platform::seek(f.handle, buffer_start);
     io_error = 0;
+    f.end = 0;
+    f.buffer_offset = saved_offset;
     refill(f);
     // The file cannot shrink under a no-sharing open; the bound only keeps
     // the position inside the data if it somehow did.

@@ -42,6 +42,7 @@ struct TextFile {
     platform::Handle handle;
     std::int32_t position;  // next byte to consume
     std::int32_t end;       // valid bytes in buffer
+    std::int64_t buffer_offset;  // where buffer[0] lies in the file
     // One byte more than the data: buffer[end] is always a byte 26, which
     // stops every scan (blanks, digits, a line) at the end of the data
     // without a bounds test; a scan that stops at a 26 then asks which it is.
@@ -91,6 +92,10 @@ bool at_end_of_data(TextFile& f);
 inline bool reads_only_zeros(TextFile& f);
 
 void close(TextFile& f);
+
+// Where in the file the next byte to consume lies: a place to quote when a
+// read found something wrong.
+inline std::int64_t next_byte_offset(const TextFile& f) { return f.buffer_offset + f.position; }
 
 // The report side: create, collect bytes, and on close hand them to the
 // system in one write (101 when it does not take them all).

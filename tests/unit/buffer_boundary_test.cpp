@@ -177,5 +177,25 @@ TEST_F(ScannerOverBuffers, ReadsEveryNumberBack) {
     EXPECT_TRUE(textio::reads_only_zeros(file));
 }
 
+// The offset of the next byte is where the bytes say it is after every read,
+// across refills and after a look-ahead that had to read the next buffer.
+TEST_F(ScannerOverBuffers, NextByteOffsetFollowsTheReads) {
+    const Written w = numbers_over_buffers(3 * B + 1000);
+    const std::string bytes = w.bytes + std::string(B + 10, ' ') + "\n5";
+    open_data(bytes);
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < w.values.size(); ++i) {
+        ASSERT_FALSE(textio::at_end_of_data(file)) << "before number " << i;
+        textio::read_signed(file);
+        from = bytes.find_first_of(" \n\r\t\x0c", bytes.find_first_not_of(" \n\r\t\x0c", from));
+        if (from == std::string::npos) from = w.bytes.size();
+        ASSERT_EQ(textio::next_byte_offset(file), static_cast<std::int64_t>(from)) << "number " << i;
+    }
+    EXPECT_FALSE(textio::at_end_of_data(file));
+    EXPECT_EQ(textio::next_byte_offset(file), static_cast<std::int64_t>(w.bytes.size()));
+    EXPECT_EQ(textio::read_signed(file), 5);
+    EXPECT_EQ(textio::next_byte_offset(file), static_cast<std::int64_t>(bytes.size()));
+}
+
 }  // namespace
 }  // namespace unit
