@@ -105,6 +105,8 @@ const std::vector<ScriptCase> BOUNDARY_SCRIPTS = {
      {read_signed(1), at_end(true), read_signed(0), at_end(true)}},
     {"at_end_end_mark_in_next_buffer", {once("1"), blanks(B + 10), once("\x1a" "9")},
      {read_signed(1), at_end(true), read_signed(0), at_end(true)}},
+    {"at_end_blank_first_in_last_buffer", {once("7"), blanks(B - 2), once("8 ")},
+     {read_signed(7), read_signed(8), at_end(true), only_zeros(false), read_signed(0), only_zeros(true)}},
     {"at_end_line_ends_past_boundary", {once("1"), repeated(B, "\r\n"), once("2\n3")},
      {read_signed(1), at_end(false), skip_line(), skip_line(), at_end(false), read_signed(2)}},
 

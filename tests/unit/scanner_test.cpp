@@ -26,6 +26,10 @@ const std::vector<ScriptCase> SCRIPTS = {
       close(IO_NOT_OPEN)}},
     {"passed_over_blanks_only", {once("\t\n\r \n\r\n  ")},
      {at_end(true), read_signed(0), at_end(true), read_unsigned(0), skip_line(), read_signed(0)}},
+    // The look-ahead past the buffer finds the end of the file; the blank it
+    // started from is still data to reads_only_zeros, and no byte 26.
+    {"blank_kept_after_end_of_data_test", {once(" ")},
+     {at_end(true), only_zeros(false), read_signed(0), only_zeros(true)}},
     // Control bytes are blanks to a read but data to the end-of-data test.
     {"control_bytes_only", {once("\x01\x0c\0 \x1f"s)},
      {at_end(false), read_signed(0), at_end(true), read_signed(0)}},
