@@ -6,7 +6,8 @@
 
 namespace checker {
 
-EDGE E[NE_MAX + 1];
+EDGE* E = nullptr;
+std::int32_t E_LAST = 0;
 std::int32_t NV = 0;
 std::int32_t NE = 0;
 std::uint64_t W0 = 0;
@@ -20,7 +21,19 @@ namespace {
 [[gnu::always_inline]] inline void store_edge(std::int32_t k, const textio::LineOfThree& line) {
     if (k > NE_MAX) textio::stop_range();
     if (line.a > END_POINT_MAX || line.b > END_POINT_MAX) textio::stop_range();
-    E[k] = {line.c, static_cast<std::uint16_t>(line.a), static_cast<std::uint16_t>(line.b), k};
+    E[k] = {line.c, static_cast<std::uint16_t>(line.a), static_cast<std::uint16_t>(line.b)};
+}
+
+// Taken only now that NE is known, so that a small task runs under a tight
+// memory limit; fresh pages are zero, which every entry not written must be.
+void take_edge_table() {
+    E_LAST = NE < 0 ? 0 : NE < NE_MAX ? NE : NE_MAX;
+    const std::size_t bytes = (static_cast<std::size_t>(E_LAST) + 1) * sizeof(EDGE);
+    E = static_cast<EDGE*>(platform::zeroed_memory(bytes));
+    if (E == nullptr) textio::stop_out_of_memory();
+    // Entries 1 .. E_LAST are about to be written, every one of them unless
+    // a stop ends the run first.
+    if (E_LAST > 0) platform::back_table_ahead(&E[1], static_cast<std::size_t>(E_LAST) * sizeof(EDGE));
 }
 
 void read_edges() {
@@ -36,16 +49,13 @@ void read_edges() {
         if (k > last) break;
         store_edge(k, textio::read_line_of_three(F0));
         // Past the end of the data every line reads as 0 0 0, so the rest of
-        // the loop would store exactly these entries, then meet the same
-        // range stop at NE_MAX + 1; doing it at once spares millions of reads.
-        // Only a line that the in-place run left can be the first one past
-        // the end.
+        // the loop would store zeros over entries that are zero already, then
+        // meet the same range stop at NE_MAX + 1; going there at once spares
+        // millions of reads. Only a line that the in-place run left can be
+        // the first one past the end.
         if (textio::reads_only_zeros(F0)) {
-            while (k < last) {
-                if (k == NE_MAX) textio::stop_range();
-                ++k;
-                E[k] = {0, 0, 0, k};
-            }
+            if (last > NE_MAX) textio::stop_range();
+            k = last;
         }
         ++k;
     }
@@ -59,8 +69,9 @@ void add_reference_costs() {
     for (NT = 1; NT <= count; ++NT) {
         K = textio::read_signed(F2);
         if (K < 0 || K > NE_MAX) textio::stop_range();
-        if (E[K].W < 0) textio::stop_range();
-        if (__builtin_add_overflow(W0, static_cast<std::uint64_t>(E[K].W), &W0)) textio::stop_overflow();
+        const std::int32_t cost = edge(K).W;
+        if (cost < 0) textio::stop_range();
+        if (__builtin_add_overflow(W0, static_cast<std::uint64_t>(cost), &W0)) textio::stop_overflow();
         // From here on every number reads as 0, naming entry 0 of cost 0: the
         // total can no longer change, nor can any check fail.
         if (textio::reads_only_zeros(F2)) break;
@@ -73,9 +84,7 @@ void read_task() {
     NV = textio::read_signed(F0);
     NE = textio::read_signed(F0);
     textio::skip_line(F0);
-    // Entries 1 .. NE (at most NE_MAX) are about to be written, every one of
-    // them unless a stop ends the run first.
-    if (NE > 0) platform::back_table_ahead(&E[1], static_cast<std::size_t>(NE < NE_MAX ? NE : NE_MAX) * sizeof(EDGE));
+    take_edge_table();
     read_edges();
     textio::close(F0);
     add_reference_costs();

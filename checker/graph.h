@@ -14,15 +14,19 @@ inline constexpr std::int32_t NV_MAX = 4096;
 inline constexpr std::int32_t NE_MAX = 8386560;
 inline constexpr std::uint32_t END_POINT_MAX = 65535;
 
+// An edge's number is its index in E.
 struct EDGE {
     std::int32_t W;  // cost
     std::uint16_t A;
     std::uint16_t B;
-    std::int32_t N;  // the edge's number, its index in E
 };
 
 // Entry K holds edge line K; entry 0 and every entry above NE stay all zero.
-extern EDGE E[NE_MAX + 1];
+// Memory is taken for entries 0 .. E_LAST = min(NE, NE_MAX) once NE is
+// known; edge() reads every entry up to NE_MAX.
+extern EDGE* E;
+extern std::int32_t E_LAST;
+inline EDGE edge(std::int32_t k) { return k <= E_LAST ? E[k] : EDGE{}; }
 extern std::int32_t NV;
 extern std::int32_t NE;
 extern std::uint64_t W0;  // reference cost

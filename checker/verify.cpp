@@ -52,7 +52,8 @@ void read_listed_edges() {
         K = textio::read_signed(F1);
         if (textio::take_io_error() != 0) REP(text::READ_ERROR);
         if (K <= 0 || K > NE) REP(VerdictLine(text::INVALID_EDGE).append(K));
-        // K <= NE <= NE_MAX here: the graph reader stopped on any larger NE.
+        // K <= NE = E_LAST here: the graph reader stopped on any NE above
+        // NE_MAX.
         if (__builtin_add_overflow(NT, 1, &NT)) textio::stop_overflow();
         const EDGE& e = E[K];
         if (e.W < 0) textio::stop_range();

@@ -8,6 +8,7 @@ namespace {
 
 constexpr std::uint16_t RANGE_ERROR = 201;
 constexpr std::uint16_t OVERFLOW_ERROR = 215;
+constexpr std::uint16_t OUT_OF_MEMORY_ERROR = 203;
 constexpr std::int32_t LINE_MAX_BYTES = 512;
 
 struct ErrorKind {
@@ -173,6 +174,10 @@ void report_pending_first(const Positions& dropped) {
 
 [[gnu::noinline]] void stop_overflow() {
     stop_with_number(OVERFLOW_ERROR, {__builtin_return_address(0), nullptr, 0});
+}
+
+[[gnu::noinline]] void stop_out_of_memory() {
+    stop_with_number(OUT_OF_MEMORY_ERROR, {__builtin_return_address(0), nullptr, 0});
 }
 
 [[gnu::noinline]] void stop_conversion(const char* text, std::int32_t size, const void* caller) {

@@ -20,6 +20,8 @@ inline constexpr std::int32_t FATAL_STATUS = 217;
 // A signed 32-bit sum or difference, or an unsigned 64-bit sum, that does
 // not fit.
 [[noreturn]] void stop_overflow();
+// The memory for a table cannot be had.
+[[noreturn]] void stop_out_of_memory();
 // TEXT (SIZE bytes) is not an integer. CALLER is the return position of the
 // conversion that failed, in the code that called it.
 [[noreturn]] void stop_conversion(const char* text, std::int32_t size, const void* caller);

@@ -51,6 +51,10 @@ void close(Handle h);
 bool tell(Handle h, std::int64_t& offset);
 bool seek(Handle h, std::int64_t offset);
 
+// SIZE bytes of fresh zeroed memory, taken once and kept until the process
+// ends; null when the system cannot give them (an address-space limit).
+void* zeroed_memory(std::size_t size);
+
 // For a zeroed table that the caller is about to write front to back: a
 // helper thread has the system back its SIZE bytes with memory at once, so
 // that the filling of fresh pages with zeros runs on another processor

@@ -1,12 +1,16 @@
 // POSIX implementation of the platform layer.
 //
-// An input that is a directory or a named pipe cannot be opened (code 5).
-// No sharing is an exclusive flock taken at once after the open: a file that
-// another of the checker's files or another process holds so cannot be
-// opened (code 5). The report is opened without truncation, locked, and only
-// then cut, so a file held elsewhere is never cut. An existing report with no
-// write permission bits at all is refused even for root, as a read-only file
-// is on Windows.
+// Only a regular file is judged: an input that is a directory, a named pipe,
+// a socket or a device (after links are followed) cannot be opened (code 5),
+// so that nothing a contestant leaves in the run directory can make a read
+// wait or never end. No sharing is an exclusive flock taken at once after the
+// open: a file that another of the checker's files or another process holds
+// so cannot be opened (code 5). The report is never reached through a link:
+// a symbolic link named "report" is refused, and so is a file with a second
+// name, before anything is locked or cut. It is opened without truncation,
+// locked, and only then cut, so a file held elsewhere is never cut. An
+// existing report with no write permission bits at all is refused even for
+// root, as a read-only file is on Windows.
 #include "textio/platform.h"
 
 #include <cerrno>
@@ -52,8 +56,9 @@ std::uint16_t code_from_errno(int e, const char* name) {
         case ENOENT: return missing_code(name);
         case ENOTDIR: return 3;
         case EMFILE: case ENFILE: return 4;
-        case EACCES: case EPERM: case EWOULDBLOCK: case EISDIR: case ETXTBSY: case ENXIO: return 5;
-        case ENOSPC: case EDQUOT: return 101;
+        // ELOOP: the report is a symbolic link, which it is never opened through.
+        case EACCES: case EPERM: case EWOULDBLOCK: case EISDIR: case ETXTBSY: case ENXIO: case ELOOP: return 5;
+        case ENOSPC: case EDQUOT: case EFBIG: return 101;
         case EROFS: return 150;
         case EIO: return 162;
         default: return e != 0 ? static_cast<std::uint16_t>(e) : 162;
@@ -105,6 +110,9 @@ void start(int argc, char** argv, FaultHandler on_fault) {
     fault_handler = on_fault;
     // A diagnostic written to a closed pipe is lost; the status must not be.
     std::signal(SIGPIPE, SIG_IGN);
+    // Under a file-size limit a write is refused with EFBIG instead of
+    // ending the process: the report's write then counts as a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
     route_processor_faults();
 }
 
@@ -122,14 +130,14 @@ bool file_exists(const char* name) {
 
 Handle open_for_reading(const char* name, std::uint16_t& code) {
     // Without O_NONBLOCK the open of a named pipe would wait for a writer
-    // that may never come; a pipe or a directory is no file to judge.
-    const int fd = ::open(name, O_RDONLY | O_NONBLOCK);
+    // that may never come; O_NOCTTY keeps a terminal from becoming ours.
+    const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         code = code_from_errno(errno, name);
         return NO_HANDLE;
     }
     struct stat st;
-    if (fstat(fd, &st) == 0 && (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode))) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         code = 5;
         return NO_HANDLE;
@@ -140,14 +148,17 @@ Handle open_for_reading(const char* name, std::uint16_t& code) {
 
 Handle create_for_writing(const char* name, std::uint16_t& code) {
     // O_NONBLOCK: a report that is a named pipe with no reader is refused at
-    // once instead of waiting.
-    int fd = ::open(name, O_WRONLY | O_NONBLOCK);
+    // once instead of waiting. O_NOFOLLOW on every open: a link planted in
+    // the run directory must not lead the verdict into another file, and
+    // O_EXCL alone would still follow a dangling one.
+    constexpr int WRITING = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW;
+    int fd = ::open(name, WRITING);
     bool existed = fd >= 0;
     if (fd < 0 && errno == ENOENT) {
-        fd = ::open(name, O_WRONLY | O_NONBLOCK | O_CREAT | O_EXCL, 0666);
+        fd = ::open(name, WRITING | O_CREAT | O_EXCL, 0666);
         // Made by another process between the two opens: treat it as existing.
         if (fd < 0 && errno == EEXIST) {
-            fd = ::open(name, O_WRONLY | O_NONBLOCK);
+            fd = ::open(name, WRITING);
             existed = fd >= 0;
         }
     }
@@ -157,7 +168,9 @@ Handle create_for_writing(const char* name, std::uint16_t& code) {
     }
     make_blocking(fd);
     struct stat st;
-    if (existed && fstat(fd, &st) == 0 && (st.st_mode & 0222) == 0) {
+    // A second name is a hard link to some other file, a jury's perhaps,
+    // which cutting the report would cut too.
+    if (existed && (fstat(fd, &st) != 0 || (st.st_mode & 0222) == 0 || st.st_nlink > 1)) {
         ::close(fd);
         code = 5;
         return NO_HANDLE;
@@ -207,6 +220,11 @@ void write_standard_output(const char* text, std::int32_t size) {
         text += n;
         size -= static_cast<std::int32_t>(n);
     }
+}
+
+void* zeroed_memory(std::size_t size) {
+    void* const memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return memory == MAP_FAILED ? nullptr : memory;
 }
 
 namespace {

@@ -4,7 +4,10 @@
 // No sharing is the open mode itself (share mode 0): while any handle to a
 // file is open, another open of it fails with a sharing violation (code 5),
 // and CREATE_ALWAYS cannot cut a report that is held elsewhere or that has
-// the read-only attribute.
+// the read-only attribute. Only a disk file is judged: a console, a device
+// or a pipe as an input cannot be opened (code 5). The report is never
+// reached through a reparse point (a symbolic link, a junction) nor cut
+// while it has a second name.
 #include "textio/platform.h"
 
 #include <cstddef>
@@ -161,12 +164,41 @@ Handle open_for_reading(const char* name, std::uint16_t& code) {
         code = last_error_code();
         return NO_HANDLE;
     }
+    // A console or a device would be read for ever, or wait for input.
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+        CloseHandle(h);
+        code = 5;
+        return NO_HANDLE;
+    }
     return reinterpret_cast<Handle>(h);
 }
 
+namespace {
+
+// Looked at before anything is created or cut, through a handle that asks
+// for no access and so is refused by no other handle's sharing. A name that
+// cannot be opened so is left to the create, which gives its own code.
+bool leads_elsewhere(const SystemName& name) {
+    const HANDLE h = CreateFileA(name.get(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool elsewhere = GetFileInformationByHandle(h, &info) &&
+                           ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || info.nNumberOfLinks > 1);
+    CloseHandle(h);
+    return elsewhere;
+}
+
+}  // namespace
+
 Handle create_for_writing(const char* name, std::uint16_t& code) {
-    const HANDLE h = CreateFileA(SystemName(name).get(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    const SystemName system_name(name);
+    if (leads_elsewhere(system_name)) {
+        code = 5;
+        return NO_HANDLE;
+    }
+    const HANDLE h = CreateFileA(system_name.get(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         code = last_error_code();
         return NO_HANDLE;
@@ -218,6 +250,10 @@ void write_standard_output(const char* text, std::int32_t size) {
         text += count;
         size -= static_cast<std::int32_t>(count);
     }
+}
+
+void* zeroed_memory(std::size_t size) {
+    return VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
 }
 
 // Windows has no request that backs fresh pages without writing them, and

@@ -76,10 +76,11 @@ void start_checker_keeping_fault_handlers() {
 }
 
 // Everything a run of the checker leaves behind, back to how a new process
-// finds it. Edge entries are written as one prefix from 1 up, each with its
-// own number N > 0, so the first entry with N = 0 ends the prefix.
+// finds it. The edge table is taken afresh by every run that reads a task.
 void reset_checker_state() {
-    for (std::int32_t k = 1; k <= checker::NE_MAX && checker::E[k].N != 0; ++k) checker::E[k] = {};
+    if (checker::E != nullptr) munmap(checker::E, (static_cast<std::size_t>(checker::E_LAST) + 1) * sizeof(checker::EDGE));
+    checker::E = nullptr;
+    checker::E_LAST = 0;
     checker::PTS = 0;
     std::memset(checker::INPUT, 0, sizeof checker::INPUT);
     std::memset(checker::OUTPUT, 0, sizeof checker::OUTPUT);
@@ -360,8 +361,10 @@ void check_run(const Snapshot& before, const Snapshot& after, std::string_view p
         if (name != "report" && (!before.contains(name) || !(before.at(name) == entry))) fuzz::fail("%s was written", name.c_str());
     for (const auto& [name, entry] : before)
         if (name != "report" && !after.contains(name)) fuzz::fail("%s was removed", name.c_str());
-    const checker::EDGE& zero = checker::E[0];
-    if (zero.W != 0 || zero.A != 0 || zero.B != 0 || zero.N != 0) fuzz::fail("edge entry 0 was written");
+    if (checker::E != nullptr) {
+        const checker::EDGE& zero = checker::E[0];
+        if (zero.W != 0 || zero.A != 0 || zero.B != 0) fuzz::fail("edge entry 0 was written");
+    }
 }
 
 }  // namespace
