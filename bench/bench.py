@@ -12,6 +12,7 @@ run goes through bench-launch, which times it and takes its peak memory.
 """
 import argparse
 import os
+import resource
 import statistics
 import subprocess
 import sys
@@ -24,7 +25,9 @@ TINY_TASK = {  # the smallest task worth judging: three points, three edges
     "answer": b"1 2\n",
     "mst": b"2 1\n",
 }
-TARGETS = {"mstcheck / floor": ("<=", 1.15), "peer / mstcheck": (">=", 12.0), "mstcheck MiB": ("<=", 110.0)}
+TARGETS = {"mstcheck / floor": ("<=", 1.15), "peer / mstcheck": (">=", 12.0), "mstcheck MiB": ("<=", 70.0)}
+# (task, address-space limit in MiB, what the run must end in)
+LIMITED_RUNS = [("tiny", 16, "accepted"), ("complete", 96, "accepted"), ("complete", 40, "EOutOfMemory : Out of memory")]
 
 
 class Run:
@@ -136,6 +139,32 @@ def measure_tiny(build, data, repetitions):
     print(f"  mstcheck above the floor program: {peaks['mstcheck'] - peaks['floor']:+.0f} KiB")
 
 
+def run_limited(build, task, mib):
+    """One run of the checker on TASK under an address-space limit: its status
+    and the report line, or line 2 of its diagnostic."""
+    files = [os.path.join(task, name) for name in ("input", "mst", "answer")]
+
+    def limit():
+        resource.setrlimit(resource.RLIMIT_AS, (mib << 20, mib << 20))
+    with tempfile.TemporaryDirectory(prefix="bench-limit-") as work:
+        done = subprocess.run([os.path.join(build, "mstcheck"), str(POINTS_AWARDED), *files], cwd=work,
+                              capture_output=True, preexec_fn=limit)
+        report_path = os.path.join(work, "report")
+        report = open(report_path, "rb").read() if os.path.exists(report_path) else None
+    if done.returncode == 0 and report == ACCEPTED:
+        return done.returncode, "accepted"
+    lines = done.stdout.split(b"\r\n")
+    return done.returncode, (lines[1] if len(lines) > 1 else done.stdout).decode(errors="replace")
+
+
+def measure_limited(build, data):
+    print("\nunder an address-space limit (prlimit --as)")
+    for task, mib, wanted in LIMITED_RUNS:
+        status, outcome = run_limited(build, os.path.join(data, task), mib)
+        met = outcome == wanted
+        print(f"  {task:<9} {mib:>3} MiB: status {status}, {outcome}   wanted {wanted}: {'met' if met else 'MISSED'}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
@@ -153,6 +182,7 @@ def main():
         medians = measure(args.build, task, args.repetitions)
         print_task(title, os.path.getsize(os.path.join(task, "input")), medians, with_targets)
     measure_tiny(args.build, args.data, args.repetitions)
+    measure_limited(args.build, args.data)
 
 
 if __name__ == "__main__":

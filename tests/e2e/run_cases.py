@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Runs end-to-end cases against a built checker.
 
-A case is a folder:
+A case is a folder. The files of fixture/ beside this script (the example
+task as "in", "out" and "ans") are copied into the run directory first, and
+its "args" stands for a case that has none, unless the case says
+"fixture: none". Then:
   args           the command-line arguments, one per line (an empty line is an
                  empty argument); the bytes are passed as they stand
   cmdline        Windows only, in place of args: the whole command line as the
@@ -9,7 +12,8 @@ A case is a folder:
   expect         "key: value" lines:
                    status: 0 or 217
                    report: the verdict line in UTF-8 (written as Windows-1251
-                           and CR LF), or "unchanged" (the default for 217)
+                           and CR LF), "unchanged" (the default for 217), or
+                           "empty" (a file of no bytes)
                    diag:   line 2 of the diagnostic (status 217)
                    diag-bytes: the same as a bytes literal's inside (\\xNN
                            escapes), for bytes that are not UTF-8 text
@@ -20,14 +24,24 @@ A case is a folder:
                            (flock on posix, an open with no sharing on
                            Windows)
                    platform: posix or windows, to run the case there only
+                   limit:  resource limits of the run, "as=16M" (address
+                           space) or "fsize=0" (file size), comma-separated;
+                           posix only
+                   fixture: none, to start from an empty run directory
   report.before  copied as "report" before the run
-  setup          a bash script run in the run directory first (CASE_DIR names
-                 the case folder), for files too large or too odd to keep
+  setup          a bash script run with -eu in the run directory first
+                 (CASE_DIR names the case folder, OUTSIDE a folder beside the
+                 run directory), for files too large or too odd to keep
   anything else  copied into the run directory under its own name
 
 Every case also checks what must hold for any run: status 0 with nothing on
 standard output, or 217 with a well-formed diagnostic; nothing on standard
-error; no file of the run directory but "report" created or changed.
+error; no file of the run directory but "report", and nothing in OUTSIDE,
+created or changed.
+
+With --no-address-space-limit (a sanitized build, whose shadow memory no
+address-space limit leaves room for) the cases with an "as" limit are
+skipped.
 
 With --platform windows the binary is a Windows program run through --launch
 (wine) by --helper, which starts it with a command line built here: the
@@ -41,6 +55,7 @@ import fcntl
 import hashlib
 import os
 import re
+import resource
 import shlex
 import shutil
 import subprocess
@@ -48,6 +63,9 @@ import sys
 import tempfile
 
 RESERVED = {"args", "cmdline", "expect", "report.before", "setup"}
+FIXTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixture")
+LIMITS = {"as": resource.RLIMIT_AS, "fsize": resource.RLIMIT_FSIZE}
+UNITS = {"": 1, "K": 1 << 10, "M": 1 << 20, "G": 1 << 30}
 ORIGIN_LINE = re.compile(rb"An unhandled exception occurred at \$[0-9A-F]{8} :")
 STACK_LINE = re.compile(rb"  \$[0-9A-F]{8}")
 TIME_LIMIT = 120
@@ -63,8 +81,27 @@ def read_expect(case):
     return expect
 
 
+def read_limits(expect):
+    """The resource limits a case asks for, as (resource, bytes) pairs."""
+    limits = []
+    for item in filter(None, expect.get("limit", "").split(",")):
+        name, _, value = item.strip().partition("=")
+        match = re.fullmatch(r"(\d+)([KMG]?)", value)
+        if name not in LIMITS or not match:
+            raise ValueError("bad limit %r" % item)
+        limits.append((LIMITS[name], int(match.group(1)) * UNITS[match.group(2)]))
+    return limits
+
+
+def uses_fixture(case):
+    return read_expect(case).get("fixture") != "none"
+
+
 def read_args(case):
-    with open(os.path.join(case, "args"), "rb") as f:
+    path = os.path.join(case, "args")
+    if not os.path.exists(path) and uses_fixture(case):
+        path = os.path.join(FIXTURE, "args")
+    with open(path, "rb") as f:
         data = f.read()
     if not data:
         return []
@@ -110,6 +147,15 @@ class PosixLane:
             raise Unrunnable("a command line is for Windows only")
         return self.launch + [self.binary] + read_args(case)
 
+    def limited(self, limits):
+        if not limits:
+            return None
+
+        def apply():
+            for which, value in limits:
+                resource.setrlimit(which, (value, value))
+        return apply
+
     def hold(self, path):
         holder = open(path, "rb")
         fcntl.flock(holder, fcntl.LOCK_EX)
@@ -127,6 +173,11 @@ class WindowsLane:
         with open(path, "wb") as f:
             f.write(windows_path(self.binary).encode() + b"\n" + windows_command_line(case, self.binary))
         return self.launch + [self.helper, "run", windows_path(path)]
+
+    def limited(self, limits):
+        if limits:
+            raise Unrunnable("resource limits are for posix only")
+        return None
 
     def hold(self, path):
         holder = subprocess.Popen(self.launch + [self.helper, "hold", windows_path(path)],
@@ -166,7 +217,11 @@ def snapshot(root):
     return entries
 
 
-def prepare(case, run_dir):
+def prepare(case, run_dir, outside):
+    if uses_fixture(case):
+        for name in sorted(os.listdir(FIXTURE)):
+            if name not in RESERVED:
+                shutil.copy(os.path.join(FIXTURE, name), os.path.join(run_dir, name))
     for name in sorted(os.listdir(case)):
         if name not in RESERVED:
             shutil.copy(os.path.join(case, name), os.path.join(run_dir, name))
@@ -175,8 +230,8 @@ def prepare(case, run_dir):
         shutil.copy(before, os.path.join(run_dir, "report"))
     setup = os.path.abspath(os.path.join(case, "setup"))
     if os.path.exists(setup):
-        env = dict(os.environ, CASE_DIR=os.path.abspath(case))
-        subprocess.run(["bash", setup], cwd=run_dir, env=env, check=True, stdin=subprocess.DEVNULL)
+        env = dict(os.environ, CASE_DIR=os.path.abspath(case), OUTSIDE=outside)
+        subprocess.run(["bash", "-eu", setup], cwd=run_dir, env=env, check=True, stdin=subprocess.DEVNULL)
 
 
 def report_bytes(run_dir):
@@ -223,25 +278,33 @@ def run_case(case, lane):
     expect = read_expect(case)
     problems = []
     # The run directory holds only what the case puts there; what the lane
-    # needs besides lives next to it.
+    # needs besides lives next to it, and so do the files of OUTSIDE, which
+    # stand for files of the judge that a run must never touch.
     with tempfile.TemporaryDirectory(prefix="mstcheck-") as scratch:
         run_dir = os.path.join(scratch, "run")
+        outside = os.path.join(scratch, "outside")
         os.mkdir(run_dir)
-        prepare(case, run_dir)
+        os.mkdir(outside)
+        prepare(case, run_dir, outside)
         before = snapshot(run_dir)
+        outside_before = snapshot(outside)
         old_report = report_bytes(run_dir)
         try:
             command = lane.command(case, scratch)
+            limit = lane.limited(read_limits(expect))
             release = lane.hold(os.path.join(run_dir, expect["hold"])) if "hold" in expect else None
         except Unrunnable as e:
             return [str(e)]
         try:
-            result = subprocess.run(command, cwd=run_dir, stdin=subprocess.DEVNULL,
+            result = subprocess.run(command, cwd=run_dir, stdin=subprocess.DEVNULL, preexec_fn=limit,
                                     capture_output=True, timeout=TIME_LIMIT)
+        except subprocess.TimeoutExpired:
+            return ["no end within %d seconds" % TIME_LIMIT]
         finally:
             if release:
                 release()
         after = snapshot(run_dir)
+        outside_after = snapshot(outside)
 
         status = int(expect.get("status", "0"))
         if result.returncode != status:
@@ -258,6 +321,9 @@ def run_case(case, lane):
         if wanted == "unchanged":
             if before.get("report") != after.get("report"):
                 problems.append("report changed: %r" % (new_report,))
+        elif wanted == "empty":
+            if new_report != b"":
+                problems.append("report %r, expected an empty file (before: %r)" % (new_report, old_report))
         else:
             line = wanted.encode("cp1251") + b"\r\n"
             if new_report != line:
@@ -265,11 +331,17 @@ def run_case(case, lane):
         for name in set(before) | set(after):
             if name != "report" and before.get(name) != after.get(name):
                 problems.append("%s was created or changed" % name)
+        for name in set(outside_before) | set(outside_after):
+            if outside_before.get(name) != outside_after.get(name):
+                problems.append("%s outside the run directory was created or changed" % name)
     return problems
 
 
-def selected(case, platform):
-    return read_expect(case).get("platform", platform) == platform
+def selected(case, platform, address_space_limit):
+    expect = read_expect(case)
+    if not address_space_limit and "as=" in expect.get("limit", ""):
+        return False
+    return expect.get("platform", platform) == platform
 
 
 def main():
@@ -278,6 +350,8 @@ def main():
     parser.add_argument("--launch", default="", help="command that runs the binary, e.g. wine")
     parser.add_argument("--platform", default="posix", choices=["posix", "windows"])
     parser.add_argument("--helper", help="the Windows helper program (with --platform windows)")
+    parser.add_argument("--no-address-space-limit", action="store_true",
+                        help="skip the cases that limit the address space")
     parser.add_argument("cases", nargs="+", help="case folders")
     options = parser.parse_args()
     launch = shlex.split(options.launch)
@@ -291,7 +365,7 @@ def main():
     passed = failed = skipped = 0
     for case in options.cases:
         name = os.path.basename(os.path.normpath(case))
-        if not selected(case, options.platform):
+        if not selected(case, options.platform, not options.no_address_space_limit):
             skipped += 1
             continue
         problems = run_case(case, lane)

@@ -3,6 +3,8 @@
 
   run_faults.py --binary BUILD/mstcheck [ROW ...]
 
+A file-size limit of 0 with standard output a file: the diagnostic cannot be
+written and is lost, and the status stays 217 (no SIGXFSZ ends the run).
 A task input that is a named pipe with no writer, or a report that is one
 with no reader: it exists, but it is no file to open, and the run must not
 wait for the other end. Standard output closed, a pipe whose reader is gone,
@@ -18,6 +20,7 @@ entry of the run directory but "report" created or changed.
 import argparse
 import hashlib
 import os
+import resource
 import stat
 import subprocess
 import sys
@@ -45,6 +48,8 @@ ROWS = [
     ("stdout-broken-pipe-range-stop", "stdout-broken-pipe", ["40000"] + ARGS[1:], FILES, None, 217, "unchanged", None),
     ("stdout-broken-pipe-report-refused", "stdout-broken-pipe", ARGS, FILES, "directory", 217, "unchanged", None),
     ("stdout-full-device", "stdout-full", ["abc"] + ARGS[1:], FILES, None, 217, "unchanged", None),
+    ("stdout-file-under-file-size-limit", "stdout-file-size-limit", ["abc"] + ARGS[1:], FILES, None, 217,
+     "unchanged", None),
     ("input-is-named-pipe", "named-pipe", ARGS, {"out": FILES["out"], "ans": FILES["ans"]}, None, 0,
      "0 - Неможливо відкрити вхідний файл", None),
     ("report-is-named-pipe", "named-pipe", ARGS, FILES, "named pipe", 217, "unchanged",
@@ -129,6 +134,11 @@ def launch(fault, binary, args, run_dir):
         return result.returncode, result.stdout, result.stderr
     if fault == "stdout-closed":
         result = subprocess.run(command, preexec_fn=lambda: os.close(1), **options)
+    elif fault == "stdout-file-size-limit":
+        def no_file_growth():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (0, 0))
+        with tempfile.TemporaryFile() as lost:
+            result = subprocess.run(command, stdout=lost, preexec_fn=no_file_growth, **options)
     elif fault == "stdout-broken-pipe":
         reader, writer = os.pipe()
         os.close(reader)
