@@ -21,13 +21,14 @@ OWN_NAMES = ["in", "out", "ans"]
 # Name choices of the whole-run target.
 OWN, MISSING, EMPTY, SAME_AS_INPUT, REPORT = 0, 1, 3, 4, 5
 
-# Scanner operations (low 3 bits) and repeat classes (high 5 bits).
-READ_SIGNED, READ_UNSIGNED, SKIP_LINE, AT_END, ONLY_ZEROS, TAKE_ERROR, CLOSE, LINE_AND_TAKE = range(8)
+# Scanner operations (low 4 bits) and repeat classes (high 4 bits).
+READ_SIGNED, READ_UNSIGNED, SKIP_LINE, AT_END, ONLY_ZEROS, TAKE_ERROR, CLOSE, LINE_AND_TAKE, PLAIN_LINES = range(9)
 
 
 def repeat(op, times_log4):
-    """OP repeated 4 ** TIMES_LOG4 times (1 .. 8)."""
-    return ((23 + times_log4) << 3) | op
+    """OP repeated 4 ** TIMES_LOG4 times (1 .. 8); the run of plain lines
+    taking up to that many lines."""
+    return ((7 + times_log4) << 4) | op
 
 
 TASK_READS = [READ_SIGNED, READ_SIGNED, SKIP_LINE] + [READ_UNSIGNED, READ_UNSIGNED, READ_SIGNED, SKIP_LINE] * 12 + [
@@ -35,6 +36,16 @@ TASK_READS = [READ_SIGNED, READ_SIGNED, SKIP_LINE] + [READ_UNSIGNED, READ_UNSIGN
 TASK_LINES = [READ_SIGNED, READ_SIGNED, SKIP_LINE] + [LINE_AND_TAKE, ONLY_ZEROS] * 12 + [CLOSE, TAKE_ERROR]
 CONTESTANT_LOOP = [AT_END, READ_SIGNED, TAKE_ERROR] * 24 + [AT_END, AT_END, READ_SIGNED, CLOSE, AT_END, TAKE_ERROR]
 LONG_RUN = [repeat(LINE_AND_TAKE, 8), AT_END, repeat(SKIP_LINE, 6), AT_END, repeat(AT_END, 2), repeat(READ_SIGNED, 8)]
+# The edge reader's loop: a run of plain lines, the line it leaves read in
+# one step, the end test; then a run on a closed file. Runs told to stop
+# after one line and after four. Runs behind single reads, which leave an
+# invalid token's error pending for the runs after them.
+EDGE_READER = [READ_SIGNED, READ_SIGNED, SKIP_LINE] + [repeat(PLAIN_LINES, 8), LINE_AND_TAKE, ONLY_ZEROS] * 6 + [
+    CLOSE, PLAIN_LINES, TAKE_ERROR]
+SHORT_RUNS = [READ_SIGNED, READ_SIGNED, SKIP_LINE] + [PLAIN_LINES, repeat(PLAIN_LINES, 1), LINE_AND_TAKE] * 8 + [
+    AT_END, PLAIN_LINES, ONLY_ZEROS]
+RUNS_BEHIND_READS = [READ_SIGNED, READ_SIGNED, SKIP_LINE] + [
+    READ_UNSIGNED, READ_UNSIGNED, READ_SIGNED, repeat(PLAIN_LINES, 1)] * 8 + [TAKE_ERROR, repeat(PLAIN_LINES, 8)]
 
 # (layout, parameter, filler, operations); see the scanner target's header.
 SCANNER_HEADERS = [
@@ -47,6 +58,12 @@ SCANNER_HEADERS = [
     (5, 1, 0, CONTESTANT_LOOP),
     (2, 0, 0, LONG_RUN),
     (3, 7, 0, CONTESTANT_LOOP),
+    (0, 0, 0, EDGE_READER),
+    (0, 0, 0, SHORT_RUNS),
+    (1, 9, 1, EDGE_READER),
+    (2, 3, 0, EDGE_READER),
+    (3, 40, 0, SHORT_RUNS),
+    (0, 0, 0, RUNS_BEHIND_READS),
 ]
 
 
@@ -55,18 +72,38 @@ def read(path):
         return f.read()
 
 
+def expect_value(case, key):
+    with open(os.path.join(case, "expect"), encoding="utf-8") as f:
+        for line in f.read().splitlines():
+            if line.startswith(key + ": "):
+                return line[len(key) + 2:].strip()
+    return ""
+
+
+def fixture(case):
+    """The folder of files that the case starts from, as the runner copies
+    them before the case's own, or None."""
+    folder = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(case))), "fixture")
+    if not os.path.isdir(folder) or expect_value(case, "fixture") == "none":
+        return None
+    return folder
+
+
+def files_of(folder):
+    return {name: read(os.path.join(folder, name)) for name in os.listdir(folder)
+            if name not in RESERVED and os.path.isfile(os.path.join(folder, name))}
+
+
 def case_files(case):
-    return {name: read(os.path.join(case, name)) for name in os.listdir(case)
-            if name not in RESERVED and os.path.isfile(os.path.join(case, name))}
+    shared = fixture(case)
+    files = files_of(shared) if shared else {}
+    files.update(files_of(case))
+    return files
 
 
 def held_files(case, names):
     """The hold bits of the whole-run target for the case's held file."""
-    held = ""
-    with open(os.path.join(case, "expect"), encoding="utf-8") as f:
-        for line in f.read().splitlines():
-            if line.startswith("hold: "):
-                held = line[len("hold: "):].strip()
+    held = expect_value(case, "hold")
     if held == "report":
         return 8
     bits = 0
@@ -78,6 +115,8 @@ def held_files(case, names):
 
 def run_input(case):
     args_path = os.path.join(case, "args")
+    if not os.path.exists(args_path) and fixture(case):
+        args_path = os.path.join(fixture(case), "args")
     args = read(args_path).rstrip(b"\n").split(b"\n") if os.path.exists(args_path) else []
     args += [b""] * (4 - len(args))
     files = case_files(case)

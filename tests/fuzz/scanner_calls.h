@@ -15,5 +15,8 @@ void skip_line(textio::TextFile& f);
 bool at_end_of_data(textio::TextFile& f);
 bool reads_only_zeros(textio::TextFile& f);
 textio::LineOfThree read_line_of_three(textio::TextFile& f);
+// TAKE gets CONTEXT with every line that the run hands over.
+using TakeLine = bool (*)(const textio::LineOfThree& line, void* context);
+void read_plain_lines_of_three(textio::TextFile& f, TakeLine take, void* context);
 
 }  // namespace fuzz::calls

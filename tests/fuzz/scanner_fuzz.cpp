@@ -13,10 +13,11 @@
 //              3 the bytes repeated HEADER[1] + 1 times
 //   HEADER[2]  the filler byte: blank, LF, CR, tab, byte 0, form feed, digit 0
 //              or z
-//   HEADER[3..] one operation per byte: low 3 bits read signed, read
-//              unsigned, line skip, end-of-data test, reads-only-zeros, take
-//              I/O error, close, line of three then take I/O error; high 5
-//              bits 24..31 repeat it 4, 16, .. 65536 times
+//   HEADER[3..] one operation per byte: low 4 bits (modulo 9) read signed,
+//              read unsigned, line skip, end-of-data test, reads-only-zeros,
+//              take I/O error, close, line of three then take I/O error, the
+//              run of plain lines; high 4 bits 8..15 repeat it 4, 16, ..
+//              65536 times (the run: let it take that many lines, else one)
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -67,10 +68,24 @@ std::string file_bytes(std::string_view header, std::string_view content) {
     }
 }
 
+constexpr unsigned PLAIN_LINES = 8;
+
+unsigned operation(unsigned char op) { return (op & 15u) % 9; }
+
 std::size_t repeat_count(unsigned char op) {
-    const unsigned high = op >> 3;
-    return high < 24 ? 1 : std::size_t{1} << (2 * (high - 23));
+    const unsigned high = op >> 4;
+    return high < 8 ? 1 : std::size_t{1} << (2 * (high - 7));
 }
+
+// One input's operations so far, and what the model says must hold.
+struct Session {
+    fuzz::ScannerModel model;
+    std::size_t first_end_mark;
+    std::size_t step = 0;
+    std::size_t refilled = 0;  // bytes read again by look-aheads past the buffer
+
+    bool within_limits() const { return step < OPERATIONS_MAX && model.looked_at() + refilled < WORK_MAX; }
+};
 
 // Bytes consumed so far: the file offset less what the buffer still holds.
 std::int64_t consumed(const textio::TextFile& f) {
@@ -79,8 +94,9 @@ std::int64_t consumed(const textio::TextFile& f) {
     return offset - f.end + f.position;
 }
 
-void compare(const char* op, std::size_t step, std::int64_t real, std::int64_t model, const fuzz::ScannerModel& m,
-             std::size_t first_end_mark) {
+void compare(const char* op, std::int64_t real, std::int64_t model, const Session& s) {
+    const fuzz::ScannerModel& m = s.model;
+    const std::size_t step = s.step;
     if (real != model) fuzz::fail("step %zu, %s: result %lld, model %lld", step, op, (long long)real, (long long)model);
     if (textio::io_error != m.io_error())
         fuzz::fail("step %zu, %s: I/O error %u, model %u", step, op, textio::io_error, m.io_error());
@@ -90,46 +106,82 @@ void compare(const char* op, std::size_t step, std::int64_t real, std::int64_t m
     if (file->position < 0 || file->position > file->end || file->end > textio::BUFFER_BYTES)
         fuzz::fail("step %zu, %s: position %d, end %d", step, op, file->position, file->end);
     const std::int64_t at = consumed(*file);
-    if (at > static_cast<std::int64_t>(first_end_mark))
-        fuzz::fail("step %zu, %s: consumed %lld bytes, past the byte 26 at %zu", step, op, (long long)at, first_end_mark);
+    if (at > static_cast<std::int64_t>(s.first_end_mark))
+        fuzz::fail("step %zu, %s: consumed %lld bytes, past the byte 26 at %zu", step, op, (long long)at,
+                   s.first_end_mark);
     if (at != static_cast<std::int64_t>(m.position()))
         fuzz::fail("step %zu, %s: consumed %lld bytes, model %zu", step, op, (long long)at, m.position());
 }
 
+// A line that the scanner read in one step against the model's steps one by
+// one: two unsigned reads, a signed one and the line skip.
+using LineNames = const char* const[3];
+constexpr LineNames LINE_OF_THREE = {"line of three, first", "line of three, second", "line of three, third"};
+constexpr LineNames PLAIN_LINE = {"plain line, first", "plain line, second", "plain line, third"};
+
+void compare_line(LineNames& names, const textio::LineOfThree& line, Session& s) {
+    const std::int64_t a = s.model.read_unsigned();
+    const std::int64_t b = s.model.read_unsigned();
+    const std::int64_t c = s.model.read_signed();
+    s.model.skip_line();
+    compare(names[0], line.a, a, s);
+    compare(names[1], line.b, b, s);
+    compare(names[2], line.c, c, s);
+}
+
+// The run of plain lines, which may take LINES lines: each line it hands
+// over is held to the model's steps at once, none may come after a no, and
+// where it stops (the line it left unread) the model must stand too.
+struct PlainRun {
+    Session& session;
+    std::size_t lines;
+    bool stopped = false;
+
+    static bool take(const textio::LineOfThree& line, void* context) {
+        PlainRun& run = *static_cast<PlainRun*>(context);
+        Session& s = run.session;
+        if (run.stopped) fuzz::fail("step %zu, plain lines: a line handed over after the run was told to stop", s.step);
+        compare_line(PLAIN_LINE, line, s);
+        ++s.step;
+        run.stopped = --run.lines == 0 || !s.within_limits();
+        return !run.stopped;
+    }
+};
+
+void run_plain_lines(std::size_t lines, Session& s) {
+    PlainRun run{s, lines};
+    fuzz::calls::read_plain_lines_of_three(*file, PlainRun::take, &run);
+    compare("plain lines, where the run stopped", 0, 0, s);
+    ++s.step;
+}
+
 // One operation on both sides, compared at once.
-void apply(unsigned char op, std::size_t step, fuzz::ScannerModel& m, std::size_t first_end_mark) {
+void apply(unsigned char op, Session& s) {
     textio::TextFile& f = *file;
-    switch (op & 7) {
-        case 0: compare("read signed", step, fuzz::calls::read_signed(f), m.read_signed(), m, first_end_mark); break;
-        case 1: compare("read unsigned", step, fuzz::calls::read_unsigned(f), m.read_unsigned(), m, first_end_mark); break;
+    fuzz::ScannerModel& m = s.model;
+    switch (operation(op)) {
+        case 0: compare("read signed", fuzz::calls::read_signed(f), m.read_signed(), s); break;
+        case 1: compare("read unsigned", fuzz::calls::read_unsigned(f), m.read_unsigned(), s); break;
         case 2:
             fuzz::calls::skip_line(f);
             m.skip_line();
-            compare("line skip", step, 0, 0, m, first_end_mark);
+            compare("line skip", 0, 0, s);
             break;
-        case 3: compare("end-of-data test", step, fuzz::calls::at_end_of_data(f), m.at_end_of_data(), m, first_end_mark); break;
-        case 4: compare("reads only zeros", step, fuzz::calls::reads_only_zeros(f), m.reads_only_zeros(), m, first_end_mark); break;
-        case 5: compare("take I/O error", step, textio::take_io_error(), m.take_io_error(), m, first_end_mark); break;
+        case 3: compare("end-of-data test", fuzz::calls::at_end_of_data(f), m.at_end_of_data(), s); break;
+        case 4: compare("reads only zeros", fuzz::calls::reads_only_zeros(f), m.reads_only_zeros(), s); break;
+        case 5: compare("take I/O error", textio::take_io_error(), m.take_io_error(), s); break;
         case 6:
             textio::close(f);
             m.close();
-            compare("close", step, 0, 0, m, first_end_mark);
+            compare("close", 0, 0, s);
             break;
-        default: {
-            // The line in one step against the model's steps one by one;
-            // then the error is taken, so that reading goes on.
-            const textio::LineOfThree line = fuzz::calls::read_line_of_three(f);
-            const std::int64_t a = m.read_unsigned();
-            const std::int64_t b = m.read_unsigned();
-            const std::int64_t c = m.read_signed();
-            m.skip_line();
-            compare("line of three, first", step, line.a, a, m, first_end_mark);
-            compare("line of three, second", step, line.b, b, m, first_end_mark);
-            compare("line of three, third", step, line.c, c, m, first_end_mark);
-            compare("take I/O error", step, textio::take_io_error(), m.take_io_error(), m, first_end_mark);
+        default:
+            // Then the error is taken, so that reading goes on.
+            compare_line(LINE_OF_THREE, fuzz::calls::read_line_of_three(f), s);
+            compare("take I/O error", textio::take_io_error(), m.take_io_error(), s);
             break;
-        }
     }
+    ++s.step;
 }
 
 }  // namespace
@@ -146,7 +198,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string bytes = file_bytes(header, parts[1]);
     const std::string path = directory + "/input";
     fuzz::write_file(path, bytes);
-    const std::size_t first_end_mark = std::min(bytes.find('\x1A'), bytes.size());
 
     // Stale token bytes behind the data: a scan that runs past the end of
     // what was read finds digits there, not a friendly blank.
@@ -156,17 +207,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     textio::open_for_reading(*file, path.c_str());
     if (textio::io_error != 0) fuzz::fail("cannot open %s: %u", path.c_str(), textio::io_error);
 
-    fuzz::ScannerModel model(bytes);
-    std::size_t step = 0;
-    std::size_t refilled = 0;  // bytes read again by look-aheads past the buffer
-    const auto within_limits = [&] { return step < OPERATIONS_MAX && model.looked_at() + refilled < WORK_MAX; };
-    for (std::size_t i = 3; i < header.size() && within_limits(); ++i) {
+    Session s{fuzz::ScannerModel(bytes), std::min(bytes.find('\x1A'), bytes.size())};
+    for (std::size_t i = 3; i < header.size() && s.within_limits(); ++i) {
         const auto op = static_cast<unsigned char>(header[i]);
-        for (std::size_t n = repeat_count(op); n > 0 && within_limits(); --n) {
-            const std::size_t looked_at = model.looked_at();
+        if (operation(op) == PLAIN_LINES) {
+            run_plain_lines(repeat_count(op), s);
+            continue;
+        }
+        for (std::size_t n = repeat_count(op); n > 0 && s.within_limits(); --n) {
+            const std::size_t looked_at = s.model.looked_at();
             const std::int32_t left_in_buffer = file->end - file->position;
-            apply(op, step++, model, first_end_mark);
-            if (model.looked_at() - looked_at >= static_cast<std::size_t>(left_in_buffer)) refilled += 2 * textio::BUFFER_BYTES;
+            apply(op, s);
+            if (s.model.looked_at() - looked_at >= static_cast<std::size_t>(left_in_buffer))
+                s.refilled += 2 * textio::BUFFER_BYTES;
         }
     }
     if (file->state != textio::FileState::closed) platform::close(file->handle);
