@@ -1,0 +1,99 @@
+// What a jury tool found in the two files: one line each, in file order, at
+// most SHOWN of a kind per file and a count of the rest.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace jury {
+
+enum class Role : std::uint8_t { input, answer };
+inline constexpr int ROLES = 2;
+
+enum class Kind : std::uint8_t {
+    // the checker stops on every run
+    malformed_number,
+    points_overflow,
+    points_above_max,
+    edges_above_max,
+    end_point_above_65535,
+    edge_number_out_of_range,
+    named_cost_negative,
+    // a contestant can end the run in status 217
+    end_point_outside_table,
+    cost_negative,
+    // the checker judges wrongly
+    points_below_one,
+    edge_lines_missing,
+    end_point_above_points,
+    point_not_joined,
+    names_no_edge,
+    reference_short,
+    reference_not_joined,
+    reference_cost_differs,
+    // warnings
+    text_after_numbers,
+    numbers_span_lines,
+    line_cut_short,
+    text_after_last_read,
+    end_mark,
+};
+inline constexpr int KINDS = static_cast<int>(Kind::end_mark) + 1;
+
+bool is_warning(Kind k);
+// The checker ends every run of the test in a fatal stop.
+bool stops_every_run(Kind k);
+
+inline constexpr std::int64_t NO_PLACE = -1;
+
+struct Finding {
+    Role role;
+    Kind kind;
+    std::int64_t at;    // byte offset on the line to quote, or NO_PLACE
+    std::int64_t line;  // 1-based, once resolved
+    std::string text;
+};
+
+class Findings {
+public:
+    static constexpr std::int64_t SHOWN = 10;
+
+    // TEXT builds the message, only for the findings that are shown.
+    template <class Text>
+    void note(Role role, Kind kind, std::int64_t at, Text&& text) {
+        if (++counts_[index(role)][index(kind)] <= SHOWN)
+            shown_.push_back({role, kind, at, 0, std::forward<Text>(text)()});
+    }
+
+    std::int64_t count(Role role, Kind kind) const { return counts_[index(role)][index(kind)]; }
+    std::int64_t problems() const;
+    std::int64_t warnings() const;
+    bool any(bool (*which)(Kind)) const;
+
+    // The places of ROLE's shown findings, ascending, for the lines to be
+    // found; then their lines, in the same order.
+    std::vector<std::int64_t> places(Role role) const;
+    void set_lines(Role role, const std::vector<std::int64_t>& places, const std::vector<std::int64_t>& lines);
+
+    // File by file, in file order; NAMES by role. Only the kinds that WHICH
+    // accepts.
+    void print(std::FILE* to, const std::array<const char*, ROLES>& names, bool (*which)(Kind)) const;
+
+private:
+    static int index(Role r) { return static_cast<int>(r); }
+    static int index(Kind k) { return static_cast<int>(k); }
+
+    std::vector<Finding> shown_;
+    std::array<std::array<std::int64_t, KINDS>, ROLES> counts_{};
+};
+
+bool every_kind(Kind);
+
+// "1 problem", "3 warnings".
+std::string counted(std::int64_t n, const char* noun);
+
+}  // namespace jury

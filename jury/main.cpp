@@ -1,0 +1,75 @@
+// mstjury: the jury's tools for the tests of the minimum-spanning-tree task,
+// reading every file by the checker's own rules.
+//
+//   mstjury answer INPUT            writes a minimum spanning tree of task INPUT
+//                                   as a reference answer: its edge numbers,
+//                                   ascending, one a line; ties go to the
+//                                   smaller edge number
+//   mstjury validate INPUT ANSWER   lists, one a line, every problem and warning
+//                                   of the test, and what the checker will do
+//                                   with it; the last line is the verdict
+//   mstjury --help
+//
+// Exit status: 0 answer written / test sound (warnings allowed); 1 no tree /
+// problems listed; 2 a file cannot be read, or bad usage.
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "jury/commands.h"
+
+namespace {
+
+const char* const USAGE =
+    "usage: mstjury answer INPUT\n"
+    "       mstjury validate INPUT ANSWER\n"
+    "       mstjury --help\n";
+
+const char* const HELP =
+    "\n"
+    "answer    writes to standard output the edge numbers of a minimum spanning tree of\n"
+    "          points 1..NV of the task INPUT, one a line, in the form the checker reads\n"
+    "          as a reference answer. Only edges with both end points in 1..NV and a cost\n"
+    "          that is not negative are used; ties go to the smaller edge number.\n"
+    "validate  reads the task INPUT and the reference ANSWER as the checker does and lists\n"
+    "          every problem and warning, one a line, with what the checker will do; the\n"
+    "          last line is the verdict.\n"
+    "\n"
+    "exit status:\n"
+    "  0  answer: the tree is written; validate: the test is sound (warnings allowed)\n"
+    "  1  answer: the task has no tree, or the checker stops on it (why, on standard\n"
+    "     error); validate: problems are listed\n"
+    "  2  a file cannot be read, or bad usage\n";
+
+int bad_usage(const char* why) {
+    if (why != nullptr) std::fprintf(stderr, "mstjury: %s\n", why);
+    std::fputs(USAGE, stderr);
+    return 2;
+}
+
+// The checker cuts a file name at 255 bytes; a longer one would name another
+// file there than here.
+bool names_fit(int argc, char** argv) {
+    for (int i = 2; i < argc; ++i)
+        if (std::strlen(argv[i]) > 255) return false;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return bad_usage(nullptr);
+    const std::string_view command = argv[1];
+    if (command == "--help" || command == "-h") {
+        std::fputs(USAGE, stdout);
+        std::fputs(HELP, stdout);
+        return 0;
+    }
+    if (command != "answer" && command != "validate") {
+        std::fprintf(stderr, "mstjury: unknown subcommand '%s'\n", argv[1]);
+        return bad_usage(nullptr);
+    }
+    if (argc != (command == "answer" ? 3 : 4)) return bad_usage("wrong number of arguments");
+    if (!names_fit(argc, argv)) return bad_usage("a file name longer than 255 bytes, which the checker cuts");
+    return command == "answer" ? jury::write_answer(argv[2]) : jury::validate(argv[2], argv[3]);
+}

@@ -1,0 +1,141 @@
+#include "jury/reference.h"
+
+#include <climits>
+#include <string>
+#include <utility>
+
+namespace jury {
+
+namespace {
+
+const char* const ADDS_ZERO = "the checker adds cost 0 for it and says nothing";
+
+std::string number(std::size_t i, std::int32_t edge) {
+    return "number " + std::to_string(i + 1) + " is edge " + std::to_string(edge);
+}
+
+// The line of a number that names a line of the task input, or null, with
+// what is wrong noted. OK turns false where the checker stops.
+const EdgeLine* judge_number(Findings& findings, const Header& h, std::size_t i, const ReferenceNumber& n,
+                             const NamedEdges& named, std::int32_t held, bool& ok) {
+    if (n.malformed) {
+        findings.note(Role::answer, Kind::malformed_number, n.at, [&] {
+            return "number " + std::to_string(i + 1) +
+                   " is not a number the checker reads (a signed 32-bit integer); " + STOPS;
+        });
+        ok = false;
+        return nullptr;
+    }
+    if (n.edge < 0 || n.edge > checker::NE_MAX) {
+        findings.note(Role::answer, Kind::edge_number_out_of_range, n.at,
+                      [&] { return number(i, n.edge) + ", outside 0..8386560: " + STOPS; });
+        ok = false;
+        return nullptr;
+    }
+    if (n.edge == 0) {
+        findings.note(Role::answer, Kind::names_no_edge, n.at,
+                      [&] { return number(i, n.edge) + ", which does not exist: " + ADDS_ZERO; });
+        return nullptr;
+    }
+    if (h.ne_valid && n.edge > h.ne) {
+        findings.note(Role::answer, Kind::names_no_edge, n.at, [&] {
+            return number(i, n.edge) + ", above NE = " + std::to_string(h.ne) + ": " + ADDS_ZERO;
+        });
+        return nullptr;
+    }
+    if (n.edge > held) {
+        findings.note(Role::answer, Kind::names_no_edge, n.at, [&] {
+            return number(i, n.edge) + ", which the task input does not hold (it reads as 0 0 0): " + ADDS_ZERO;
+        });
+        return nullptr;
+    }
+    const EdgeLine* line = named.line(n.edge);
+    if (line == nullptr) return nullptr;
+    // Noted for the task input, where the checker stops already.
+    if (line->malformed) {
+        ok = false;
+        return nullptr;
+    }
+    if (line->w < 0) {
+        findings.note(Role::answer, Kind::named_cost_negative, n.at, [&] {
+            return number(i, n.edge) + ", of cost " + std::to_string(line->w) + ": " + STOPS;
+        });
+        ok = false;
+        return nullptr;
+    }
+    return line;
+}
+
+void note_short(Findings& findings, const Header& h, std::size_t held) {
+    const std::int64_t count = reference_count(h);
+    if (count < 0 || static_cast<std::int64_t>(held) >= count) return;
+    findings.note(Role::answer, Kind::reference_short, NO_PLACE, [&] {
+        return "holds " + std::to_string(held) + " edge numbers, but the checker reads NV - 1 = " +
+               std::to_string(count) + ": the missing ones read as edge 0, of cost 0";
+    });
+}
+
+}  // namespace
+
+std::int64_t reference_count(const Header& h) {
+    if (!h.nv_valid) return -1;
+    if (h.nv == INT_MIN || h.nv < 1) return 0;
+    return static_cast<std::int64_t>(h.nv) - 1;
+}
+
+std::vector<ReferenceNumber> read_reference(Source& s, std::int64_t count) {
+    std::vector<ReferenceNumber> numbers;
+    for (std::int64_t i = 0; count < 0 || i < count; ++i) {
+        const bool at_end = textio::at_end_of_data(s.file);
+        took_number(s);
+        if (at_end) break;
+        ReferenceNumber n{};
+        n.edge = textio::read_signed(s.file);
+        n.malformed = !took_number(s);
+        n.at = last_byte(s);
+        numbers.push_back(n);
+    }
+    return numbers;
+}
+
+NamedEdges::NamedEdges(const std::vector<ReferenceNumber>& numbers) {
+    for (const ReferenceNumber& n : numbers) {
+        if (n.malformed || n.edge < 1 || n.edge > checker::NE_MAX) continue;
+        if (named_.empty()) named_.resize(static_cast<std::size_t>(checker::NE_MAX) + 1);
+        named_[static_cast<std::size_t>(n.edge)] = true;
+    }
+}
+
+const EdgeLine* NamedEdges::line(std::int32_t k) const {
+    const auto it = lines_.find(k);
+    return it == lines_.end() ? nullptr : &it->second;
+}
+
+ReferenceCost judge_reference(Findings& findings, const Header& h, const std::vector<ReferenceNumber>& numbers,
+                              const NamedEdges& named, std::int32_t held, const SpanningTree& tree) {
+    ReferenceCost cost;
+    cost.known = true;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> ends;
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        const EdgeLine* line = judge_number(findings, h, i, numbers[i], named, held, cost.known);
+        if (line == nullptr) continue;
+        cost.w0 += static_cast<std::uint64_t>(line->w);
+        ends.emplace_back(line->a, line->b);
+    }
+    note_short(findings, h, numbers.size());
+    if (!has_points(h)) return cost;
+    for (const std::int32_t p : points_not_joined(h.nv, ends)) {
+        findings.note(Role::answer, Kind::reference_not_joined, NO_PLACE, [&] {
+            return "point " + std::to_string(p) + " is not joined to point 1 by the reference's edges";
+        });
+    }
+    if (cost.known && tree.unjoined.empty() && cost.w0 != tree.cost) {
+        findings.note(Role::answer, Kind::reference_cost_differs, NO_PLACE, [&] {
+            return "the reference costs " + std::to_string(cost.w0) + ", but a minimum spanning tree costs " +
+                   std::to_string(tree.cost) + ": the checker rejects every minimum spanning tree";
+        });
+    }
+    return cost;
+}
+
+}  // namespace jury

@@ -1,0 +1,29 @@
+#include "jury/source.h"
+
+namespace jury {
+
+namespace {
+
+std::string meaning_of(std::uint16_t code) {
+    switch (code) {
+        case 2: return "no such file";
+        case 3: return "a folder on its path does not exist";
+        case 4: return "too many open files";
+        case 5: return "access refused, or another program holds it open";
+        default: return "system error " + std::to_string(code);
+    }
+}
+
+}  // namespace
+
+bool open_source(Source& s) {
+    textio::open_for_reading(s.file, s.name);
+    s.failure = textio::take_io_error();
+    return s.failure == 0;
+}
+
+std::string why_unreadable(const Source& s, bool opened) {
+    return std::string(opened ? "cannot be read: " : "cannot be opened: ") + meaning_of(s.failure);
+}
+
+}  // namespace jury
