@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Runs end-to-end cases against a built checker.
 
-A case is a folder. The files of fixture/ beside this script (the example
-task as "in", "out" and "ans") are copied into the run directory first, and
-its "args" stands for a case that has none, unless the case says
-"fixture: none". Then:
+A case is a folder, read by tests/harness.py. The files of fixture/ beside
+this script (the example task as "in", "out" and "ans") are copied into the
+run directory first, and its "args" stands for a case that has neither args
+nor cmdline, unless the case says "fixture: none"; a setup may remove or
+replace them. Then:
   args           the command-line arguments, one per line (an empty line is an
                  empty argument); the bytes are passed as they stand
   cmdline        Windows only, in place of args: the whole command line as the
@@ -31,13 +32,18 @@ its "args" stands for a case that has none, unless the case says
   report.before  copied as "report" before the run
   setup          a bash script run with -eu in the run directory first
                  (CASE_DIR names the case folder, OUTSIDE a folder beside the
-                 run directory), for files too large or too odd to keep
+                 run directory, BUFFER_BYTES the size of the scanner's read
+                 buffer as textio defines it), for files too large or too
+                 odd to keep
   anything else  copied into the run directory under its own name
 
 Every case also checks what must hold for any run: status 0 with nothing on
 standard output, or 217 with a well-formed diagnostic; nothing on standard
 error; no file of the run directory but "report", and nothing in OUTSIDE,
-created or changed.
+created, changed or removed.
+
+The status is 1 when a case failed, 77 when every case given was skipped
+(one of the other platform, say), else 0.
 
 With --no-address-space-limit (a sanitized build, whose shadow memory no
 address-space limit leaves room for) the cases with an "as" limit are
@@ -50,9 +56,7 @@ a byte 1..32. An argument with a double quote cannot be passed that way. The
 helper also holds the files of "hold".
 """
 import argparse
-import codecs
 import fcntl
-import hashlib
 import os
 import re
 import resource
@@ -62,23 +66,12 @@ import subprocess
 import sys
 import tempfile
 
-RESERVED = {"args", "cmdline", "expect", "report.before", "setup"}
-FIXTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixture")
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import harness  # noqa: E402
+
 LIMITS = {"as": resource.RLIMIT_AS, "fsize": resource.RLIMIT_FSIZE}
 UNITS = {"": 1, "K": 1 << 10, "M": 1 << 20, "G": 1 << 30}
-ORIGIN_LINE = re.compile(rb"An unhandled exception occurred at \$[0-9A-F]{8} :")
-STACK_LINE = re.compile(rb"  \$[0-9A-F]{8}")
 TIME_LIMIT = 120
-
-
-def read_expect(case):
-    expect = {}
-    with open(os.path.join(case, "expect"), encoding="utf-8") as f:
-        for line in f.read().splitlines():
-            if line.strip():
-                key, _, value = line.partition(": ")
-                expect[key.strip()] = value
-    return expect
 
 
 def read_limits(expect):
@@ -91,23 +84,6 @@ def read_limits(expect):
             raise ValueError("bad limit %r" % item)
         limits.append((LIMITS[name], int(match.group(1)) * UNITS[match.group(2)]))
     return limits
-
-
-def uses_fixture(case):
-    return read_expect(case).get("fixture") != "none"
-
-
-def read_args(case):
-    path = os.path.join(case, "args")
-    if not os.path.exists(path) and uses_fixture(case):
-        path = os.path.join(FIXTURE, "args")
-    with open(path, "rb") as f:
-        data = f.read()
-    if not data:
-        return []
-    if data.endswith(b"\n"):
-        data = data[:-1]
-    return data.split(b"\n")
 
 
 class Unrunnable(Exception):
@@ -128,13 +104,10 @@ def windows_word(arg):
 
 
 def windows_command_line(case, binary):
-    path = os.path.join(case, "cmdline")
-    if os.path.exists(path):
-        with open(path, "rb") as f:
-            data = f.read()
-        return data[:-1] if data.endswith(b"\n") else data
+    if case.cmdline is not None:
+        return case.cmdline
     name = os.path.basename(binary).encode()
-    return b" ".join(windows_word(w) for w in [name] + read_args(case))
+    return b" ".join(windows_word(w) for w in [name] + case.args)
 
 
 class PosixLane:
@@ -143,9 +116,9 @@ class PosixLane:
         self.binary = binary
 
     def command(self, case, scratch):
-        if os.path.exists(os.path.join(case, "cmdline")):
+        if case.cmdline is not None:
             raise Unrunnable("a command line is for Windows only")
-        return self.launch + [self.binary] + read_args(case)
+        return self.launch + [self.binary] + case.args
 
     def limited(self, limits):
         if not limits:
@@ -193,90 +166,22 @@ class WindowsLane:
         return release
 
 
-def snapshot(root):
-    """Every entry below ROOT: its kind, mode and content (or link target)."""
-    entries = {}
-    for folder, dirs, files in os.walk(root):
-        for name in dirs + files:
-            path = os.path.join(folder, name)
-            st = os.lstat(path)
-            if os.path.islink(path):
-                what = ("link", os.readlink(path))
-            elif os.path.isdir(path):
-                what = ("dir", st.st_mode)
-            else:
-                digest = hashlib.sha1()
-                try:
-                    with open(path, "rb") as f:
-                        for block in iter(lambda: f.read(1 << 20), b""):
-                            digest.update(block)
-                except OSError:
-                    pass
-                what = ("file", st.st_mode, digest.hexdigest())
-            entries[os.path.relpath(path, root)] = what
-    return entries
+def prepare(case, run_dir, outside, buffer_bytes):
+    """Lays out the run directory; returns the problems of a failed setup."""
+    for name, path in case.files.items():
+        shutil.copy(path, os.path.join(run_dir, name))
+    if case.report_before:
+        shutil.copy(case.report_before, os.path.join(run_dir, "report"))
+    if case.setup:
+        env = dict(os.environ, CASE_DIR=case.folder, OUTSIDE=outside, BUFFER_BYTES=str(buffer_bytes))
+        done = subprocess.run(["bash", "-eu", case.setup], cwd=run_dir, env=env, stdin=subprocess.DEVNULL)
+        if done.returncode != 0:
+            return ["setup ended with status %d" % done.returncode]
+    return []
 
 
-def prepare(case, run_dir, outside):
-    if uses_fixture(case):
-        for name in sorted(os.listdir(FIXTURE)):
-            if name not in RESERVED:
-                shutil.copy(os.path.join(FIXTURE, name), os.path.join(run_dir, name))
-    for name in sorted(os.listdir(case)):
-        if name not in RESERVED:
-            shutil.copy(os.path.join(case, name), os.path.join(run_dir, name))
-    before = os.path.join(case, "report.before")
-    if os.path.exists(before):
-        shutil.copy(before, os.path.join(run_dir, "report"))
-    setup = os.path.abspath(os.path.join(case, "setup"))
-    if os.path.exists(setup):
-        env = dict(os.environ, CASE_DIR=os.path.abspath(case), OUTSIDE=outside)
-        subprocess.run(["bash", "-eu", setup], cwd=run_dir, env=env, check=True, stdin=subprocess.DEVNULL)
-
-
-def report_bytes(run_dir):
-    path = os.path.join(run_dir, "report")
-    if os.path.islink(path) or not os.path.isfile(path):
-        return None
-    with open(path, "rb") as f:
-        return f.read()
-
-
-def check_diagnostic(stdout, expect, problems):
-    lines = stdout.split(b"\r\n")
-    if lines[-1] != b"":
-        problems.append("diagnostic does not end in CR LF: %r" % stdout[-40:])
-        return
-    lines = lines[:-1]
-    # Line 2 may quote argument 1, which can hold any byte; the others cannot.
-    fixed = lines[:1] + lines[2:]
-    if b"\n" in b"".join(fixed) or b"\r" in b"".join(fixed):
-        problems.append("diagnostic has a bare CR or LF")
-    if len(lines) < 4:
-        problems.append("diagnostic too short: %r" % stdout)
-        return
-    if not ORIGIN_LINE.fullmatch(lines[0]):
-        problems.append("line 1: %r" % lines[0])
-    if "diag" in expect and lines[1] != expect["diag"].encode("utf-8"):
-        problems.append("line 2: %r, expected %r" % (lines[1], expect["diag"]))
-    if "diag-bytes" in expect:
-        wanted = codecs.escape_decode(expect["diag-bytes"].encode("ascii"))[0]
-        if lines[1] != wanted:
-            problems.append("line 2: %r, expected %r" % (lines[1], wanted))
-    for i, line in enumerate(lines[2:-1], start=3):
-        if not STACK_LINE.fullmatch(line):
-            problems.append("line %d: %r" % (i, line))
-    if lines[2][3:] != lines[0][36:44]:
-        problems.append("line 3 does not repeat the origin of line 1")
-    if lines[-1] != b"":
-        problems.append("last line not empty: %r" % lines[-1])
-    if "lines" in expect and len(lines) != int(expect["lines"]):
-        problems.append("%d diagnostic lines, expected %s" % (len(lines), expect["lines"]))
-
-
-def run_case(case, lane):
-    expect = read_expect(case)
-    problems = []
+def run_case(case, lane, buffer_bytes):
+    expect = case.expect
     # The run directory holds only what the case puts there; what the lane
     # needs besides lives next to it, and so do the files of OUTSIDE, which
     # stand for files of the judge that a run must never touch.
@@ -285,10 +190,12 @@ def run_case(case, lane):
         outside = os.path.join(scratch, "outside")
         os.mkdir(run_dir)
         os.mkdir(outside)
-        prepare(case, run_dir, outside)
-        before = snapshot(run_dir)
-        outside_before = snapshot(outside)
-        old_report = report_bytes(run_dir)
+        problems = prepare(case, run_dir, outside, buffer_bytes)
+        if problems:
+            return problems
+        before = harness.snapshot(run_dir)
+        outside_before = harness.snapshot(outside)
+        old_report = harness.report_bytes(run_dir)
         try:
             command = lane.command(case, scratch)
             limit = lane.limited(read_limits(expect))
@@ -303,45 +210,30 @@ def run_case(case, lane):
         finally:
             if release:
                 release()
-        after = snapshot(run_dir)
-        outside_after = snapshot(outside)
+        after = harness.snapshot(run_dir)
+        outside_after = harness.snapshot(outside)
 
         status = int(expect.get("status", "0"))
-        if result.returncode != status:
-            problems.append("status %d, expected %d" % (result.returncode, status))
-        if result.stderr:
-            problems.append("standard error: %r" % result.stderr[:200])
-        if result.returncode == 0 and result.stdout:
-            problems.append("standard output on a verdict: %r" % result.stdout[:200])
+        harness.check_streams(result.returncode, status, result.stdout, result.stderr, problems)
         if status == 217:
-            check_diagnostic(result.stdout, expect, problems)
-
-        wanted = expect.get("report", "unchanged")
-        new_report = report_bytes(run_dir)
-        if wanted == "unchanged":
-            if before.get("report") != after.get("report"):
-                problems.append("report changed: %r" % (new_report,))
-        elif wanted == "empty":
-            if new_report != b"":
-                problems.append("report %r, expected an empty file (before: %r)" % (new_report, old_report))
-        else:
-            line = wanted.encode("cp1251") + b"\r\n"
-            if new_report != line:
-                problems.append("report %r, expected %r (before: %r)" % (new_report, line, old_report))
-        for name in set(before) | set(after):
-            if name != "report" and before.get(name) != after.get(name):
-                problems.append("%s was created or changed" % name)
-        for name in set(outside_before) | set(outside_after):
-            if outside_before.get(name) != outside_after.get(name):
-                problems.append("%s outside the run directory was created or changed" % name)
+            harness.check_diagnostic(result.stdout, expect, problems)
+        harness.check_report(expect.get("report", "unchanged"), before, after, old_report,
+                             harness.report_bytes(run_dir), problems)
+        harness.check_untouched(before, after, problems)
+        harness.check_untouched(outside_before, outside_after, problems, keep=(),
+                                where=" outside the run directory")
     return problems
 
 
-def selected(case, platform, address_space_limit):
-    expect = read_expect(case)
+def skip_reason(case, platform, address_space_limit):
+    """Why the case does not run on this lane, or None."""
+    expect = case.expect
     if not address_space_limit and "as=" in expect.get("limit", ""):
-        return False
-    return expect.get("platform", platform) == platform
+        return "an address-space limit, which this build cannot run under"
+    wanted = expect.get("platform", platform)
+    if wanted != platform:
+        return "for %s only" % wanted
+    return None
 
 
 def main():
@@ -362,23 +254,16 @@ def main():
         lane = WindowsLane(launch, binary, os.path.abspath(options.helper))
     else:
         lane = PosixLane(launch, binary)
-    passed = failed = skipped = 0
-    for case in options.cases:
-        name = os.path.basename(os.path.normpath(case))
-        if not selected(case, options.platform, not options.no_address_space_limit):
-            skipped += 1
-            continue
-        problems = run_case(case, lane)
-        if problems:
-            failed += 1
-            print("FAIL %s" % name)
-            for p in problems:
-                print("    " + p)
+    buffer_bytes = harness.buffer_bytes()
+    tally = harness.Tally()
+    for folder in options.cases:
+        case = harness.Case(folder)
+        reason = skip_reason(case, options.platform, not options.no_address_space_limit)
+        if reason:
+            tally.skip(case.name, reason)
         else:
-            passed += 1
-            print("ok   %s" % name)
-    print("%d passed, %d failed, %d skipped" % (passed, failed, skipped))
-    return 1 if failed else 0
+            tally.record(case.name, run_case(case, lane, buffer_bytes))
+    return tally.finish()
 
 
 if __name__ == "__main__":

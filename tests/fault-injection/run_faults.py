@@ -18,16 +18,14 @@ Every row also checks what holds for any run: nothing on standard error, no
 entry of the run directory but "report" created or changed.
 """
 import argparse
-import hashlib
 import os
 import resource
-import stat
 import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from run_cases import check_diagnostic  # noqa: E402
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import harness  # noqa: E402
 
 TASK = b"3 3\n1 2 5\n2 3 4\n1 3 7\n"
 MALFORMED_TASK = b"3 3\n1 2 5\n2 3 x\n1 3 7\n"
@@ -65,25 +63,6 @@ ROWS = [
 # namespace, enters it there (the old working directory would still be the
 # writable one beneath) and becomes the checker.
 READ_ONLY_MOUNT = ('mount --bind "$0" "$0" && mount -o remount,bind,ro "$0" "$0" && cd "$0" && exec "$@"')
-
-
-def snapshot(root):
-    """Every entry below ROOT: its kind, mode and content or link target. A
-    named pipe is not opened: with no writer, that would wait for ever."""
-    entries = {}
-    for folder, dirs, files in os.walk(root):
-        for name in dirs + files:
-            path = os.path.join(folder, name)
-            st = os.lstat(path)
-            if stat.S_ISREG(st.st_mode):
-                with open(path, "rb") as f:
-                    what = ("file", st.st_mode, hashlib.sha1(f.read()).hexdigest())
-            elif stat.S_ISLNK(st.st_mode):
-                what = ("link", os.readlink(path))
-            else:
-                what = ("other", st.st_mode)
-            entries[os.path.relpath(path, root)] = what
-    return entries
 
 
 def can_make_immutable():
@@ -159,7 +138,8 @@ def run_row(row, binary, available):
     problems = []
     with tempfile.TemporaryDirectory(prefix="mstcheck-fault-") as run_dir:
         prepare(run_dir, files, report, fault)
-        before = snapshot(run_dir)
+        before = harness.snapshot(run_dir)
+        old_report = harness.report_bytes(run_dir)
         if fault == "immutable":
             subprocess.run(["chattr", "+i", run_dir], check=True)
         try:
@@ -167,32 +147,18 @@ def run_row(row, binary, available):
         finally:
             if fault == "immutable":
                 subprocess.run(["chattr", "-i", run_dir], check=True)
-        after = snapshot(run_dir)
+        after = harness.snapshot(run_dir)
+        new_report = harness.report_bytes(run_dir)
     if code is None:
         problems.append("no end within %d seconds" % TIME_LIMIT)
-    elif code != status:
-        problems.append("status %d, expected %d" % (code, status))
-    if stderr:
-        problems.append("standard error: %r" % stderr[:200])
-    if stdout is not None:
-        if status == 0 and stdout:
-            problems.append("standard output on a verdict: %r" % stdout[:200])
-        if diagnostic:
-            check_diagnostic(stdout, {"diag": diagnostic[0], "lines": str(diagnostic[1])}, problems)
-    if wanted == "unchanged":
-        if before.get("report") != after.get("report"):
-            problems.append("report changed")
+        if stderr:
+            problems.append("standard error: %r" % stderr[:200])
     else:
-        with tempfile.TemporaryDirectory() as d:  # the digest of the line, as snapshot takes it
-            with open(os.path.join(d, "report"), "wb") as f:
-                f.write(wanted.encode("cp1251") + b"\r\n")
-            expected = snapshot(d)["report"][2]
-        got = after.get("report")
-        if got is None or got[0] != "file" or got[2] != expected:
-            problems.append("report %r, expected the line %r" % (got, wanted))
-    for entry in set(before) | set(after):
-        if entry != "report" and before.get(entry) != after.get(entry):
-            problems.append("%s was created or changed" % entry)
+        harness.check_streams(code, status, stdout, stderr, problems)
+    if stdout is not None and diagnostic:
+        harness.check_diagnostic(stdout, {"diag": diagnostic[0], "lines": str(diagnostic[1])}, problems)
+    harness.check_report(wanted, before, after, old_report, new_report, problems)
+    harness.check_untouched(before, after, problems)
     return problems
 
 
@@ -203,24 +169,16 @@ def main():
     options = parser.parse_args()
     binary = os.path.abspath(options.binary)
     available = {"immutable": can_make_immutable(), "read-only-mount": can_mount_read_only()}
-    passed = failed = skipped = 0
+    tally = harness.Tally()
     for row in ROWS:
         if options.rows and row[0] not in options.rows:
             continue
         problems = run_row(row, binary, available)
         if problems is None:
-            skipped += 1
-            print("skip %s: this machine cannot arrange a %s directory" % (row[0], row[1]))
-        elif problems:
-            failed += 1
-            print("FAIL %s" % row[0])
-            for p in problems:
-                print("    " + p)
+            tally.skip(row[0], "this machine cannot arrange a %s directory" % row[1])
         else:
-            passed += 1
-            print("ok   %s" % row[0])
-    print("%d passed, %d failed, %d skipped" % (passed, failed, skipped))
-    return 1 if failed else 0
+            tally.record(row[0], problems)
+    return tally.finish()
 
 
 if __name__ == "__main__":

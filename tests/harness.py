@@ -1,0 +1,264 @@
+"""What the test runners share: the case folders of the end-to-end table, the
+snapshot of a directory, the checks that hold for any run of the checker, and
+the summary of a run.
+
+A case folder (see tests/e2e/run_cases.py for what each file means) is read
+by Case, which applies the fixture rule: the files of tests/e2e/fixture come
+first, and its "args" stands for a case that has neither args nor cmdline,
+unless the case's expect says "fixture: none".
+"""
+import ast
+import codecs
+import glob
+import hashlib
+import os
+import re
+import stat
+
+TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+FIXTURE = os.path.join(TOP, "tests", "e2e", "fixture")
+RESERVED = {"args", "cmdline", "expect", "report.before", "setup"}
+
+# The status of a runner that skipped everything it was given and failed
+# nothing; ctest reads it through SKIP_RETURN_CODE.
+SKIP_STATUS = 77
+
+ORIGIN_LINE = re.compile(rb"An unhandled exception occurred at \$[0-9A-F]{8} :")
+STACK_LINE = re.compile(rb"  \$[0-9A-F]{8}")
+
+
+def read_expect(folder):
+    expect = {}
+    with open(os.path.join(folder, "expect"), encoding="utf-8") as f:
+        for line in f.read().splitlines():
+            if line.strip():
+                key, _, value = line.partition(": ")
+                expect[key.strip()] = value
+    return expect
+
+
+def read_lines(path):
+    """One argument a line; an empty line is an empty argument."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if not data:
+        return []
+    if data.endswith(b"\n"):
+        data = data[:-1]
+    return data.split(b"\n")
+
+
+class Case:
+    """A case folder as a runner sees it.
+
+      name           the folder's name
+      expect         the "key: value" lines of expect
+      uses_fixture   whether the fixture's files are laid out first
+      cmdline        the Windows command line as bytes (a last LF dropped),
+                     or None
+      args           the arguments as a list of bytes, or None for a case
+                     that gives a cmdline instead
+      files          name -> path of every file copied into the run
+                     directory: the fixture's, then the case's own over them
+      report_before  the path of report.before, or None
+      setup          the path of setup, or None
+    """
+
+    def __init__(self, folder):
+        self.folder = os.path.abspath(folder)
+        self.name = os.path.basename(self.folder)
+        self.expect = read_expect(self.folder)
+        self.uses_fixture = self.expect.get("fixture") != "none"
+        self.cmdline = None
+        path = self._own("cmdline")
+        if path:
+            with open(path, "rb") as f:
+                data = f.read()
+            self.cmdline = data[:-1] if data.endswith(b"\n") else data
+        path = self._own("args")
+        if not path and self.cmdline is None:
+            if not self.uses_fixture:
+                raise ValueError("%s: no args, no cmdline and no fixture" % self.name)
+            path = os.path.join(FIXTURE, "args")
+        self.args = read_lines(path) if path else None
+        self.files = {}
+        for folder in ([FIXTURE] if self.uses_fixture else []) + [self.folder]:
+            for name in sorted(os.listdir(folder)):
+                if name not in RESERVED:
+                    self.files[name] = os.path.join(folder, name)
+        self.report_before = self._own("report.before")
+        self.setup = self._own("setup")
+
+    def _own(self, name):
+        path = os.path.join(self.folder, name)
+        return path if os.path.exists(path) else None
+
+
+def cases_in(folder):
+    """The case folders of FOLDER, sorted by name."""
+    return [Case(os.path.join(folder, name)) for name in sorted(os.listdir(folder))
+            if os.path.isdir(os.path.join(folder, name))]
+
+
+def _constant(node):
+    """An integer expression of literals, <<, *, + and -."""
+    if isinstance(node, ast.Constant) and isinstance(node.value, int):
+        return node.value
+    if isinstance(node, ast.BinOp):
+        operations = {ast.LShift: lambda a, b: a << b, ast.Mult: lambda a, b: a * b,
+                      ast.Add: lambda a, b: a + b, ast.Sub: lambda a, b: a - b}
+        for kind, apply in operations.items():
+            if isinstance(node.op, kind):
+                return apply(_constant(node.left), _constant(node.right))
+    raise ValueError("not a plain integer expression: %s" % ast.dump(node))
+
+
+def buffer_bytes():
+    """The scanner's read buffer size, textio::BUFFER_BYTES, as the source
+    defines it: cases about buffer ends follow it when it changes."""
+    definition = re.compile(r"constexpr\s+[\w:]+\s+BUFFER_BYTES\s*=\s*([^;{}]+);")
+    found = []
+    for header in sorted(glob.glob(os.path.join(TOP, "textio", "**", "*.h"), recursive=True)):
+        with open(header, encoding="utf-8") as f:
+            found += definition.findall(f.read())
+    if len(found) != 1:
+        raise ValueError("%d definitions of BUFFER_BYTES under %s/textio" % (len(found), TOP))
+    return _constant(ast.parse(found[0].strip(), mode="eval").body)
+
+
+def snapshot(root):
+    """Every entry below ROOT: its kind, mode and content digest, link
+    target or device number. Only regular files are opened: a named pipe
+    with no writer would wait for ever."""
+    entries = {}
+    for folder, dirs, files in os.walk(root):
+        for name in dirs + files:
+            path = os.path.join(folder, name)
+            st = os.lstat(path)
+            if stat.S_ISREG(st.st_mode):
+                digest = hashlib.sha1()
+                try:
+                    with open(path, "rb") as f:
+                        for block in iter(lambda: f.read(1 << 20), b""):
+                            digest.update(block)
+                    what = ("file", st.st_mode, digest.hexdigest())
+                except OSError as e:
+                    what = ("file", st.st_mode, "unreadable: %s" % e.strerror)
+            elif stat.S_ISLNK(st.st_mode):
+                what = ("link", os.readlink(path))
+            elif stat.S_ISDIR(st.st_mode):
+                what = ("dir", st.st_mode)
+            else:
+                what = ("other", st.st_mode, st.st_rdev)
+            entries[os.path.relpath(path, root)] = what
+    return entries
+
+
+def report_bytes(run_dir):
+    """The report's bytes, or None when it is no regular file."""
+    path = os.path.join(run_dir, "report")
+    try:
+        if not stat.S_ISREG(os.lstat(path).st_mode):
+            return None
+    except FileNotFoundError:
+        return None
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def check_streams(code, status, stdout, stderr, problems):
+    """Status as expected, nothing on standard error, and nothing on
+    standard output on a verdict (STDOUT is None when it was not kept)."""
+    if code != status:
+        problems.append("status %d, expected %d" % (code, status))
+    if stderr:
+        problems.append("standard error: %r" % stderr[:200])
+    if code == 0 and stdout:
+        problems.append("standard output on a verdict: %r" % stdout[:200])
+
+
+def check_diagnostic(stdout, expect, problems):
+    """A diagnostic as status 217 writes it; EXPECT may name line 2 ("diag",
+    or "diag-bytes" with \\xNN escapes) and the line count ("lines", the
+    empty last line included)."""
+    lines = stdout.split(b"\r\n")
+    if lines[-1] != b"":
+        problems.append("diagnostic does not end in CR LF: %r" % stdout[-40:])
+        return
+    lines = lines[:-1]
+    # Line 2 may quote argument 1, which can hold any byte; the others cannot.
+    fixed = lines[:1] + lines[2:]
+    if b"\n" in b"".join(fixed) or b"\r" in b"".join(fixed):
+        problems.append("diagnostic has a bare CR or LF")
+    if len(lines) < 4:
+        problems.append("diagnostic too short: %r" % stdout)
+        return
+    if not ORIGIN_LINE.fullmatch(lines[0]):
+        problems.append("line 1: %r" % lines[0])
+    if "diag" in expect and lines[1] != expect["diag"].encode("utf-8"):
+        problems.append("line 2: %r, expected %r" % (lines[1], expect["diag"]))
+    if "diag-bytes" in expect:
+        wanted = codecs.escape_decode(expect["diag-bytes"].encode("ascii"))[0]
+        if lines[1] != wanted:
+            problems.append("line 2: %r, expected %r" % (lines[1], wanted))
+    for i, line in enumerate(lines[2:-1], start=3):
+        if not STACK_LINE.fullmatch(line):
+            problems.append("line %d: %r" % (i, line))
+    if lines[2][3:] != lines[0][36:44]:
+        problems.append("line 3 does not repeat the origin of line 1")
+    if lines[-1] != b"":
+        problems.append("last line not empty: %r" % lines[-1])
+    if "lines" in expect and len(lines) != int(expect["lines"]):
+        problems.append("%d diagnostic lines, expected %s" % (len(lines), expect["lines"]))
+
+
+def check_report(wanted, before, after, old_report, new_report, problems):
+    """WANTED is "unchanged", "empty" or the verdict line as text, which the
+    report holds in Windows-1251 with CR LF. BEFORE and AFTER are snapshots
+    of the run directory."""
+    if wanted == "unchanged":
+        if before.get("report") != after.get("report"):
+            problems.append("report changed: %r" % (new_report,))
+    elif wanted == "empty":
+        if new_report != b"":
+            problems.append("report %r, expected an empty file (before: %r)" % (new_report, old_report))
+    else:
+        line = wanted.encode("cp1251") + b"\r\n"
+        if new_report != line:
+            problems.append("report %r, expected %r (before: %r)" % (new_report, line, old_report))
+
+
+def check_untouched(before, after, problems, keep=("report",), where=""):
+    """No entry but those of KEEP created, changed or removed between the
+    snapshots BEFORE and AFTER."""
+    for name in sorted(set(before) | set(after)):
+        if name not in keep and before.get(name) != after.get(name):
+            problems.append("%s%s was created, changed or removed" % (name, where))
+
+
+class Tally:
+    """Prints a line per row and the summary; finish() gives the status:
+    1 when a row failed, SKIP_STATUS when every row was skipped, else 0."""
+
+    def __init__(self):
+        self.passed = self.failed = self.skipped = 0
+
+    def record(self, name, problems):
+        if problems:
+            self.failed += 1
+            print("FAIL %s" % name)
+            for p in problems:
+                print("    " + p)
+        else:
+            self.passed += 1
+            print("ok   %s" % name)
+
+    def skip(self, name, reason):
+        self.skipped += 1
+        print("skip %s: %s" % (name, reason))
+
+    def finish(self):
+        print("%d passed, %d failed, %d skipped" % (self.passed, self.failed, self.skipped))
+        if self.failed:
+            return 1
+        return SKIP_STATUS if self.skipped and not self.passed else 0
