@@ -1,8 +1,7 @@
 #include "checker/graph.h"
 
-#include "checker/driver.h"
-#include "textio/fatal.h"
-#include "textio/platform.h"
+#include "checker/report.h"
+#include "textio/runtime.h"
 
 namespace checker {
 
@@ -16,48 +15,40 @@ std::int32_t NT = 0;
 
 namespace {
 
-// Inlined into both places of the loop: a call per edge line would cost the
-// line its numbers, passed through memory.
+// Inlined into the loop: a call per edge line would cost the line its
+// numbers, passed through memory.
 [[gnu::always_inline]] inline void store_edge(std::int32_t k, const textio::LineOfThree& line) {
     if (k > NE_MAX) textio::stop_range();
-    if (line.a > END_POINT_MAX || line.b > END_POINT_MAX) textio::stop_range();
+    if (!end_point_fits(line.a) || !end_point_fits(line.b)) textio::stop_range();
     E[k] = {line.c, static_cast<std::uint16_t>(line.a), static_cast<std::uint16_t>(line.b)};
 }
 
 // Taken only now that NE is known, so that a small task runs under a tight
 // memory limit; fresh pages are zero, which every entry not written must be.
+// Entries 1 .. E_LAST are about to be written, every one of them unless a
+// stop ends the run first.
 void take_edge_table() {
-    E_LAST = NE < 0 ? 0 : NE < NE_MAX ? NE : NE_MAX;
-    const std::size_t bytes = (static_cast<std::size_t>(E_LAST) + 1) * sizeof(EDGE);
-    E = static_cast<EDGE*>(platform::zeroed_memory(bytes));
+    E_LAST = table_last(NE);
+    E = static_cast<EDGE*>(textio::take_table((static_cast<std::size_t>(E_LAST) + 1) * sizeof(EDGE)));
     if (E == nullptr) textio::stop_out_of_memory();
-    // Entries 1 .. E_LAST are about to be written, every one of them unless
-    // a stop ends the run first.
-    if (E_LAST > 0) platform::back_table_ahead(&E[1], static_cast<std::size_t>(E_LAST) * sizeof(EDGE));
 }
 
 void read_edges() {
     const std::int32_t last = NE;
+    textio::LineOfThreeReader lines(F0);
     // The line index lives in a register while reading; K takes its value
     // when the reading ends, and nothing looks at K in between.
     std::int32_t k = 1;
-    while (k <= last) {
-        textio::read_plain_lines_of_three(F0, [&k, last](const textio::LineOfThree& line) {
-            store_edge(k, line);
-            return ++k <= last;
-        });
-        if (k > last) break;
-        store_edge(k, textio::read_line_of_three(F0));
+    for (; k <= last; ++k) {
+        store_edge(k, lines.next());
         // Past the end of the data every line reads as 0 0 0, so the rest of
         // the loop would store zeros over entries that are zero already, then
         // meet the same range stop at NE_MAX + 1; going there at once spares
-        // millions of reads. Only a line that the in-place run left can be
-        // the first one past the end.
-        if (textio::reads_only_zeros(F0)) {
+        // millions of reads.
+        if (lines.only_zeros_left()) {
             if (last > NE_MAX) textio::stop_range();
             k = last;
         }
-        ++k;
     }
     K = k;
 }
@@ -81,9 +72,9 @@ void add_reference_costs() {
 }  // namespace
 
 void read_task() {
-    NV = textio::read_signed(F0);
-    NE = textio::read_signed(F0);
-    textio::skip_line(F0);
+    const TaskSize size = read_task_size(F0);
+    NV = size.nv;
+    NE = size.ne;
     take_edge_table();
     read_edges();
     textio::close(F0);

@@ -1,8 +1,7 @@
 #include "checker/driver.h"
-#include "textio/fatal.h"
-#include "textio/platform.h"
+#include "textio/runtime.h"
 
 int main(int argc, char** argv) {
-    platform::start(argc, argv, textio::stop_processor_fault);
+    textio::start(argc, argv);
     checker::run();
 }

@@ -1,7 +1,7 @@
 #include "checker/verify.h"
 
-#include "checker/driver.h"
-#include "textio/fatal.h"
+#include "checker/report.h"
+#include "textio/runtime.h"
 
 namespace checker {
 

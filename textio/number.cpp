@@ -1,13 +1,9 @@
 #include "textio/number.h"
 
-#include "textio/fatal.h"
+#include "textio/runtime.h"
 
 namespace textio {
 namespace {
-
-constexpr std::uint32_t SIGNED_DECIMAL_LIMIT = 2147483647u;
-constexpr std::uint32_t NEGATIVE_DECIMAL_LIMIT = 2147483648u;
-constexpr std::uint32_t PATTERN_LIMIT = 4294967295u;
 
 std::uint32_t digit_value(unsigned char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -40,9 +36,7 @@ Parsed parse(const unsigned char* s, std::int32_t size, bool is_signed) {
     }
     if (i == size) return {false, negative, 0};
     if (!is_signed && negative) return {false, negative, 0};
-    const std::uint32_t limit = !is_signed || base != 10 ? PATTERN_LIMIT
-                                : negative               ? NEGATIVE_DECIMAL_LIMIT
-                                                         : SIGNED_DECIMAL_LIMIT;
+    const std::uint32_t limit = magnitude_limit(is_signed, base, negative);
     const std::uint32_t bound = limit / base;
     const std::uint32_t last_digit = limit % base;
     std::uint32_t m = 0;

@@ -13,6 +13,13 @@
 
 namespace textio {
 
+// The largest magnitude a token of the read's type may have; one more digit
+// past it makes the token invalid.
+constexpr std::uint32_t magnitude_limit(bool is_signed, std::uint32_t base, bool negative) {
+    if (!is_signed || base != 10) return 4294967295u;
+    return negative ? 2147483648u : 2147483647u;
+}
+
 // False for any byte run that is not a number of the type; OUT is then 0.
 bool convert_signed(const unsigned char* token, std::int32_t size, std::int32_t& out);
 bool convert_unsigned(const unsigned char* token, std::int32_t size, std::uint32_t& out);

@@ -3,9 +3,6 @@
 #include "textio/number.h"
 
 namespace textio {
-
-std::uint16_t io_error = 0;
-
 namespace {
 
 constexpr unsigned char END_MARK = 26;
@@ -110,11 +107,7 @@ std::int32_t collect_token(TextFile& f, unsigned char (&token)[TOKEN_MAX_BYTES])
 
 void refill_after_consuming_last(TextFile& f) { refill(f); }
 
-std::uint16_t take_io_error() {
-    const std::uint16_t code = io_error;
-    io_error = 0;
-    return code;
-}
+bool file_exists(const char* name) { return platform::file_exists(name); }
 
 void open_for_reading(TextFile& f, const char* name) {
     open_as(f, name, platform::open_for_reading, FileState::reading);

@@ -3,8 +3,7 @@
 //   fault_probe memory | divide | stack
 #include <cstring>
 
-#include "textio/fatal.h"
-#include "textio/platform.h"
+#include "textio/runtime.h"
 
 namespace {
 
@@ -22,7 +21,7 @@ int deeper(int depth) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    platform::start(argc, argv, textio::stop_processor_fault);
+    textio::start(argc, argv);
     const char* fault = argc > 1 ? argv[1] : "";
     if (std::strcmp(fault, "memory") == 0) *nowhere = 1;
     if (std::strcmp(fault, "divide") == 0) return dividend / divisor;

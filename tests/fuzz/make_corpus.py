@@ -22,12 +22,12 @@ OWN_NAMES = ["in", "out", "ans"]
 OWN, MISSING, EMPTY, SAME_AS_INPUT, REPORT = 0, 1, 3, 4, 5
 
 # Scanner operations (low 4 bits) and repeat classes (high 4 bits).
-READ_SIGNED, READ_UNSIGNED, SKIP_LINE, AT_END, ONLY_ZEROS, TAKE_ERROR, CLOSE, LINE_AND_TAKE, PLAIN_LINES = range(9)
+READ_SIGNED, READ_UNSIGNED, SKIP_LINE, AT_END, ONLY_ZEROS, TAKE_ERROR, CLOSE, LINE_AND_TAKE, LINE_READER = range(9)
 
 
 def repeat(op, times_log4):
-    """OP repeated 4 ** TIMES_LOG4 times (1 .. 8); the run of plain lines
-    taking up to that many lines."""
+    """OP repeated 4 ** TIMES_LOG4 times (1 .. 8); the line reader reading
+    up to that many lines."""
     return ((7 + times_log4) << 4) | op
 
 
@@ -36,16 +36,16 @@ TASK_READS = [READ_SIGNED, READ_SIGNED, SKIP_LINE] + [READ_UNSIGNED, READ_UNSIGN
 TASK_LINES = [READ_SIGNED, READ_SIGNED, SKIP_LINE] + [LINE_AND_TAKE, ONLY_ZEROS] * 12 + [CLOSE, TAKE_ERROR]
 CONTESTANT_LOOP = [AT_END, READ_SIGNED, TAKE_ERROR] * 24 + [AT_END, AT_END, READ_SIGNED, CLOSE, AT_END, TAKE_ERROR]
 LONG_RUN = [repeat(LINE_AND_TAKE, 8), AT_END, repeat(SKIP_LINE, 6), AT_END, repeat(AT_END, 2), repeat(READ_SIGNED, 8)]
-# The edge reader's loop: a run of plain lines, the line it leaves read in
-# one step, the end test; then a run on a closed file. Runs told to stop
-# after one line and after four. Runs behind single reads, which leave an
-# invalid token's error pending for the runs after them.
-EDGE_READER = [READ_SIGNED, READ_SIGNED, SKIP_LINE] + [repeat(PLAIN_LINES, 8), LINE_AND_TAKE, ONLY_ZEROS] * 6 + [
-    CLOSE, PLAIN_LINES, TAKE_ERROR]
-SHORT_RUNS = [READ_SIGNED, READ_SIGNED, SKIP_LINE] + [PLAIN_LINES, repeat(PLAIN_LINES, 1), LINE_AND_TAKE] * 8 + [
-    AT_END, PLAIN_LINES, ONLY_ZEROS]
+# The edge reader's loop: the line reader, a line read in one step, the end
+# test; then the reader on a closed file. Readers given up after one line and
+# after four. Readers behind single reads, which leave an invalid token's
+# error pending for the readers after them.
+EDGE_READER = [READ_SIGNED, READ_SIGNED, SKIP_LINE] + [repeat(LINE_READER, 8), LINE_AND_TAKE, ONLY_ZEROS] * 6 + [
+    CLOSE, LINE_READER, TAKE_ERROR]
+SHORT_RUNS = [READ_SIGNED, READ_SIGNED, SKIP_LINE] + [LINE_READER, repeat(LINE_READER, 1), LINE_AND_TAKE] * 8 + [
+    AT_END, LINE_READER, ONLY_ZEROS]
 RUNS_BEHIND_READS = [READ_SIGNED, READ_SIGNED, SKIP_LINE] + [
-    READ_UNSIGNED, READ_UNSIGNED, READ_SIGNED, repeat(PLAIN_LINES, 1)] * 8 + [TAKE_ERROR, repeat(PLAIN_LINES, 8)]
+    READ_UNSIGNED, READ_UNSIGNED, READ_SIGNED, repeat(LINE_READER, 1)] * 8 + [TAKE_ERROR, repeat(LINE_READER, 8)]
 
 # (layout, parameter, filler, operations); see the scanner target's header.
 SCANNER_HEADERS = [

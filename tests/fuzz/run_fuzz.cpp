@@ -36,10 +36,11 @@
 #include <vector>
 
 #include "checker/driver.h"
+#include "checker/report.h"
 #include "checker/graph.h"
 #include "checker/verify.h"
 #include "fuzz_support.h"
-#include "textio/fatal.h"
+#include "textio/runtime.h"
 #include "textio/textfile.h"
 
 namespace textio {
@@ -70,7 +71,7 @@ void start_checker_keeping_fault_handlers() {
     for (std::size_t i = 0; i < std::size(FAULT_SIGNALS); ++i) sigaction(FAULT_SIGNALS[i], nullptr, &saved[i]);
     stack_t saved_stack;
     sigaltstack(nullptr, &saved_stack);
-    platform::start(5, arguments, textio::stop_processor_fault);
+    textio::start(5, arguments);
     for (std::size_t i = 0; i < std::size(FAULT_SIGNALS); ++i) sigaction(FAULT_SIGNALS[i], &saved[i], nullptr);
     if ((saved_stack.ss_flags & SS_DISABLE) == 0) sigaltstack(&saved_stack, nullptr);
 }

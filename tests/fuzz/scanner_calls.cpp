@@ -8,8 +8,12 @@ void skip_line(textio::TextFile& f) { textio::skip_line(f); }
 bool at_end_of_data(textio::TextFile& f) { return textio::at_end_of_data(f); }
 bool reads_only_zeros(textio::TextFile& f) { return textio::reads_only_zeros(f); }
 textio::LineOfThree read_line_of_three(textio::TextFile& f) { return textio::read_line_of_three(f); }
-void read_plain_lines_of_three(textio::TextFile& f, TakeLine take, void* context) {
-    textio::read_plain_lines_of_three(f, [take, context](const textio::LineOfThree& line) { return take(line, context); });
+void read_lines_of_three(textio::TextFile& f, TakeLine take, void* context) {
+    textio::LineOfThreeReader reader(f);
+    for (;;) {
+        const textio::LineOfThree line = reader.next();
+        if (!take(line, reader.only_zeros_left(), context)) return;
+    }
 }
 
 }  // namespace fuzz::calls

@@ -16,8 +16,8 @@
 //   HEADER[3..] one operation per byte: low 4 bits (modulo 9) read signed,
 //              read unsigned, line skip, end-of-data test, reads-only-zeros,
 //              take I/O error, close, line of three then take I/O error, the
-//              run of plain lines; high 4 bits 8..15 repeat it 4, 16, ..
-//              65536 times (the run: let it take that many lines, else one)
+//              line reader; high 4 bits 8..15 repeat it 4, 16, .. 65536 times
+//              (the reader: let it read that many lines, else one)
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -68,7 +68,7 @@ std::string file_bytes(std::string_view header, std::string_view content) {
     }
 }
 
-constexpr unsigned PLAIN_LINES = 8;
+constexpr unsigned LINE_READER = 8;
 
 unsigned operation(unsigned char op) { return (op & 15u) % 9; }
 
@@ -83,18 +83,34 @@ struct Session {
     std::size_t first_end_mark;
     std::size_t step = 0;
     std::size_t refilled = 0;  // bytes read again by look-aheads past the buffer
+    // Where the buffer lay in the file when that was last held against the
+    // file offset, and whether it must be again though it did not move.
+    std::int64_t checked_start = -1;
+    std::int32_t checked_end = -1;
+    bool seeked = false;
 
     bool within_limits() const { return step < OPERATIONS_MAX && model.looked_at() + refilled < WORK_MAX; }
 };
 
-// Bytes consumed so far: the file offset less what the buffer still holds.
-std::int64_t consumed(const textio::TextFile& f) {
-    std::int64_t offset = 0;
-    if (!platform::tell(f.handle, offset)) fuzz::fail("the file offset cannot be taken");
-    return offset - f.end + f.position;
+// Bytes consumed so far. The buffer must end where the file offset stands;
+// asking the system is most of the cost of a short operation, so it is
+// asked again only when the buffer moved, or after an operation that seeks.
+std::int64_t consumed(const char* op, Session& s) {
+    const std::int64_t start = textio::next_byte_offset(*file) - file->position;
+    if (s.seeked || start != s.checked_start || file->end != s.checked_end) {
+        std::int64_t offset = 0;
+        if (!platform::tell(file->handle, offset)) fuzz::fail("the file offset cannot be taken");
+        if (offset != start + file->end)
+            fuzz::fail("step %zu, %s: the buffer ends at %lld, the file offset is %lld", s.step, op,
+                       (long long)(start + file->end), (long long)offset);
+        s.checked_start = start;
+        s.checked_end = file->end;
+        s.seeked = false;
+    }
+    return start + file->position;
 }
 
-void compare(const char* op, std::int64_t real, std::int64_t model, const Session& s) {
+void compare(const char* op, std::int64_t real, std::int64_t model, Session& s) {
     const fuzz::ScannerModel& m = s.model;
     const std::size_t step = s.step;
     if (real != model) fuzz::fail("step %zu, %s: result %lld, model %lld", step, op, (long long)real, (long long)model);
@@ -105,7 +121,7 @@ void compare(const char* op, std::int64_t real, std::int64_t model, const Sessio
     if (!open) return;
     if (file->position < 0 || file->position > file->end || file->end > textio::BUFFER_BYTES)
         fuzz::fail("step %zu, %s: position %d, end %d", step, op, file->position, file->end);
-    const std::int64_t at = consumed(*file);
+    const std::int64_t at = consumed(op, s);
     if (at > static_cast<std::int64_t>(s.first_end_mark))
         fuzz::fail("step %zu, %s: consumed %lld bytes, past the byte 26 at %zu", step, op, (long long)at,
                    s.first_end_mark);
@@ -114,44 +130,53 @@ void compare(const char* op, std::int64_t real, std::int64_t model, const Sessio
 }
 
 // A line that the scanner read in one step against the model's steps one by
-// one: two unsigned reads, a signed one and the line skip.
+// one: two unsigned reads, a signed one and the line skip. The values and
+// the sticky error are held to the model's at once; the position too, unless
+// the line reader keeps it to itself (WHOLE false).
 using LineNames = const char* const[3];
 constexpr LineNames LINE_OF_THREE = {"line of three, first", "line of three, second", "line of three, third"};
-constexpr LineNames PLAIN_LINE = {"plain line, first", "plain line, second", "plain line, third"};
+constexpr LineNames READER_LINE = {"reader's line, first", "reader's line, second", "reader's line, third"};
 
-void compare_line(LineNames& names, const textio::LineOfThree& line, Session& s) {
+void compare_value(const char* op, std::int64_t real, std::int64_t model, const Session& s) {
+    if (real != model) fuzz::fail("step %zu, %s: result %lld, model %lld", s.step, op, (long long)real, (long long)model);
+}
+
+void compare_line(LineNames& names, const textio::LineOfThree& line, Session& s, bool whole = true) {
     const std::int64_t a = s.model.read_unsigned();
     const std::int64_t b = s.model.read_unsigned();
     const std::int64_t c = s.model.read_signed();
     s.model.skip_line();
-    compare(names[0], line.a, a, s);
-    compare(names[1], line.b, b, s);
-    compare(names[2], line.c, c, s);
+    compare_value(names[0], line.a, a, s);
+    compare_value(names[1], line.b, b, s);
+    compare_value(names[2], line.c, c, s);
+    if (textio::io_error != s.model.io_error())
+        fuzz::fail("step %zu, %s: I/O error %u, model %u", s.step, names[2], textio::io_error, s.model.io_error());
+    if (whole) compare(names[2], line.c, c, s);
 }
 
-// The run of plain lines, which may take LINES lines: each line it hands
-// over is held to the model's steps at once, none may come after a no, and
-// where it stops (the line it left unread) the model must stand too.
-struct PlainRun {
+// The line reader, which may read LINES lines: each line is held to the
+// model's steps at once, "only zeros left" may be said only where the model
+// reads only zeros, and once the reader is gone the file must stand where
+// the model stands.
+struct ReaderRun {
     Session& session;
     std::size_t lines;
-    bool stopped = false;
 
-    static bool take(const textio::LineOfThree& line, void* context) {
-        PlainRun& run = *static_cast<PlainRun*>(context);
+    static bool take(const textio::LineOfThree& line, bool only_zeros_left, void* context) {
+        ReaderRun& run = *static_cast<ReaderRun*>(context);
         Session& s = run.session;
-        if (run.stopped) fuzz::fail("step %zu, plain lines: a line handed over after the run was told to stop", s.step);
-        compare_line(PLAIN_LINE, line, s);
+        compare_line(READER_LINE, line, s, false);
+        if (only_zeros_left && !s.model.reads_only_zeros())
+            fuzz::fail("step %zu, line reader: only zeros left, but the model reads more", s.step);
         ++s.step;
-        run.stopped = --run.lines == 0 || !s.within_limits();
-        return !run.stopped;
+        return --run.lines != 0 && s.within_limits();
     }
 };
 
-void run_plain_lines(std::size_t lines, Session& s) {
-    PlainRun run{s, lines};
-    fuzz::calls::read_plain_lines_of_three(*file, PlainRun::take, &run);
-    compare("plain lines, where the run stopped", 0, 0, s);
+void read_lines(std::size_t lines, Session& s) {
+    ReaderRun run{s, lines};
+    fuzz::calls::read_lines_of_three(*file, ReaderRun::take, &run);
+    compare("line reader, once it is gone", 0, 0, s);
     ++s.step;
 }
 
@@ -167,7 +192,11 @@ void apply(unsigned char op, Session& s) {
             m.skip_line();
             compare("line skip", 0, 0, s);
             break;
-        case 3: compare("end-of-data test", fuzz::calls::at_end_of_data(f), m.at_end_of_data(), s); break;
+        case 3:
+            // It looks ahead past the buffer, then seeks back and reads it again.
+            s.seeked = true;
+            compare("end-of-data test", fuzz::calls::at_end_of_data(f), m.at_end_of_data(), s);
+            break;
         case 4: compare("reads only zeros", fuzz::calls::reads_only_zeros(f), m.reads_only_zeros(), s); break;
         case 5: compare("take I/O error", textio::take_io_error(), m.take_io_error(), s); break;
         case 6:
@@ -210,8 +239,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Session s{fuzz::ScannerModel(bytes), std::min(bytes.find('\x1A'), bytes.size())};
     for (std::size_t i = 3; i < header.size() && s.within_limits(); ++i) {
         const auto op = static_cast<unsigned char>(header[i]);
-        if (operation(op) == PLAIN_LINES) {
-            run_plain_lines(repeat_count(op), s);
+        if (operation(op) == LINE_READER) {
+            read_lines(repeat_count(op), s);
             continue;
         }
         for (std::size_t n = repeat_count(op); n > 0 && s.within_limits(); --n) {

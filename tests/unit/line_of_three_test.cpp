@@ -170,44 +170,39 @@ TEST_F(LineOfThree, AgreesWithTheStepsOverBuffers) {
     textio::close(second);
 }
 
-// The run of plain lines as the edge reader drives it, the general rules
-// taking each line the run leaves, and a stop asked for every seventh line:
-// after every return the file must stand where the steps leave the copy.
-TEST_F(LineOfThree, RunOfPlainLinesAgreesWithTheSteps) {
+// The reader as the edge reader drives it, given up and taken again every
+// seventh line: every line must be the steps' line, the file must stand
+// where the steps leave the copy once the reader is gone, and "only zeros
+// left" may only be said where the copy reads only zeros.
+TEST_F(LineOfThree, ReaderAgreesWithTheSteps) {
     const std::string bytes = mixed_lines(3 * B + 5000);
     open_data(bytes);
     textio::open_for_reading(second, write("copy", bytes).c_str());
     ASSERT_EQ(textio::io_error, 0);
     int lines = 0;
-    int in_place = 0;
-    const auto agree = [&](const Line& got) {
-        SCOPED_TRACE(testing::Message() << "line " << lines);
-        const std::uint16_t pending = textio::take_io_error();
-        const Line steps = read_steps(second);
-        textio::take_io_error();
-        expect_line(got, steps);
-        textio::io_error = pending;
-        ++lines;
-    };
-    while (!textio::reads_only_zeros(file)) {
-        // The test may fill the buffer; the copy takes the same step.
-        ASSERT_FALSE(textio::reads_only_zeros(second));
-        bool stopped = false;
-        textio::read_plain_lines_of_three(file, [&](const textio::LineOfThree& l) {
-            EXPECT_FALSE(stopped) << "a line handed over after the stop, line " << lines;
-            agree({l.a, l.b, l.c, textio::io_error});
-            ++in_place;
-            stopped = lines % 7 == 0;
-            return !stopped;
-        });
+    bool only_zeros = false;
+    while (!only_zeros) {
+        {
+            textio::LineOfThreeReader reader(file);
+            for (int i = 0; i < 7 && !only_zeros; ++i) {
+                SCOPED_TRACE(testing::Message() << "line " << lines);
+                const textio::LineOfThree got = reader.next();
+                const std::uint16_t pending = textio::take_io_error();
+                const Line steps = read_steps(second);
+                textio::take_io_error();
+                expect_line({got.a, got.b, got.c, pending}, steps);
+                only_zeros = reader.only_zeros_left();
+                if (only_zeros) {
+                    EXPECT_TRUE(textio::reads_only_zeros(second));
+                }
+                ++lines;
+            }
+        }
         ASSERT_EQ(file.position, second.position) << "after line " << lines;
         ASSERT_EQ(file.end, second.end) << "after line " << lines;
-        agree(read_line(file));
-        textio::take_io_error();
-        ASSERT_EQ(file.position, second.position) << "after line " << lines;
+        ASSERT_LT(lines, 10000000) << "only zeros left is never said";
     }
-    EXPECT_GT(in_place, lines / 4) << "the run must take a good part of the lines";
-    EXPECT_TRUE(textio::reads_only_zeros(second));
+    EXPECT_GT(lines, 100000);
     textio::close(second);
 }
 

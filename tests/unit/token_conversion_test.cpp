@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "scratch_files.h"
-#include "textio/fatal.h"
+#include "textio/runtime.h"
 #include "textio/number.h"
 #include "textio/textfile.h"
 

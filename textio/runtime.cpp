@@ -1,9 +1,25 @@
-#include "textio/fatal.h"
+#include "textio/runtime.h"
 
-#include "textio/platform.h"
-#include "textio/textfile.h"
+#include "platform/platform.h"
 
 namespace textio {
+
+std::uint16_t io_error = 0;
+
+std::uint16_t take_io_error() {
+    const std::uint16_t code = io_error;
+    io_error = 0;
+    return code;
+}
+
+void* take_table(std::size_t size) {
+    void* const table = platform::zeroed_memory(size);
+    if (table != nullptr) platform::back_table_ahead(table, size);
+    return table;
+}
+
+void command_argument(int i, char (&out)[ARGUMENT_MAX_BYTES + 1]) { platform::command_argument(i, out); }
+
 namespace {
 
 constexpr std::uint16_t RANGE_ERROR = 201;
@@ -196,9 +212,15 @@ void report_pending_first(const Positions& dropped) {
     stop_with_number(code, {__builtin_return_address(0), caller, 1});
 }
 
-void stop_processor_fault(std::uint16_t error_number, const void* origin) {
+namespace {
+
+[[noreturn]] void stop_processor_fault(std::uint16_t error_number, const void* origin) {
     stop_with_number(error_number, {origin, nullptr, 0});
 }
+
+}  // namespace
+
+void start(int argc, char** argv) { platform::start(argc, argv, stop_processor_fault); }
 
 #ifdef MSTCHECK_FUZZ_HOOKS
 // Set only by the in-process fuzz harness, which must leave by longjmp: the

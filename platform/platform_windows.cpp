@@ -8,7 +8,7 @@
 // or a pipe as an input cannot be opened (code 5). The report is never
 // reached through a reparse point (a symbolic link, a junction) nor cut
 // while it has a second name.
-#include "textio/platform.h"
+#include "platform/platform.h"
 
 #include <cstddef>
 
@@ -23,7 +23,6 @@ namespace {
 
 constexpr unsigned char QUOTE = '"';
 constexpr unsigned char SEPARATOR_MAX = 32;
-constexpr DWORD BROKEN_PIPE = 109;
 constexpr std::size_t NAME_BYTES = 256;
 
 const unsigned char* command_line = nullptr;
@@ -32,13 +31,18 @@ FaultHandler fault_handler = nullptr;
 constexpr std::size_t FAULT_STACK_BYTES = 64 * 1024;
 alignas(16) unsigned char fault_stack[FAULT_STACK_BYTES];
 
+// Device and medium failures, from a write-protected medium to a general
+// failure, keep their order as I/O codes 150 .. 162.
+constexpr std::uint16_t DEVICE_FAILURE_CODES = 150;
+
 std::uint16_t code_from_error(DWORD error) {
-    if (error >= 19 && error <= 31) return static_cast<std::uint16_t>(error + 131);
+    if (error >= ERROR_WRITE_PROTECT && error <= ERROR_GEN_FAILURE)
+        return static_cast<std::uint16_t>(DEVICE_FAILURE_CODES + (error - ERROR_WRITE_PROTECT));
     switch (error) {
-        case 32: return 5;    // sharing violation
-        case 112: return 101; // disk full
-        case 145: return 5;   // directory not empty
-        case 183: return 5;   // file already exists
+        case ERROR_SHARING_VIOLATION: return 5;
+        case ERROR_DISK_FULL: return 101;
+        case ERROR_DIR_NOT_EMPTY: return 5;
+        case ERROR_ALREADY_EXISTS: return 5;
         default: return static_cast<std::uint16_t>(error & 0xFFFF);
     }
 }
@@ -212,7 +216,7 @@ std::int32_t read(Handle h, unsigned char* to, std::int32_t size, std::uint16_t&
         return static_cast<std::int32_t>(count);
     }
     const DWORD error = GetLastError();
-    if (error != BROKEN_PIPE) code = code_from_error(error);
+    if (error != ERROR_BROKEN_PIPE) code = code_from_error(error);
     return 0;
 }
 

@@ -11,14 +11,13 @@
 // locked, and only then cut, so a file held elsewhere is never cut. An
 // existing report with no write permission bits at all is refused even for
 // root, as a read-only file is on Windows.
-#include "textio/platform.h"
+#include "platform/platform.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <initializer_list>
-#include <pthread.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -225,57 +224,6 @@ void write_standard_output(const char* text, std::int32_t size) {
 void* zeroed_memory(std::size_t size) {
     void* const memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     return memory == MAP_FAILED ? nullptr : memory;
-}
-
-namespace {
-
-// Below this a thread costs more than the zero-filling it would move.
-constexpr std::size_t AHEAD_BYTES_MIN = std::size_t{4} << 20;
-// The helper calls one system call; the stack also holds the thread's own
-// record, which the system puts at its top. Static, so that starting the
-// helper allocates nothing.
-constexpr std::size_t AHEAD_STACK_BYTES = 64 * 1024;
-alignas(4096) unsigned char ahead_stack[AHEAD_STACK_BYTES];
-void* ahead_start = nullptr;
-std::size_t ahead_size = 0;
-
-void* back_pages(void*) {
-    // Faults the pages in as a write would, without writing: the caller may
-    // be storing into them meanwhile. A system that lacks the request
-    // refuses it, and the writes fault the pages in themselves.
-    madvise(ahead_start, ahead_size, MADV_POPULATE_WRITE);
-    return nullptr;
-}
-
-}  // namespace
-
-void back_table_ahead(void* table, std::size_t size) {
-    static bool started = false;
-    if (started || size < AHEAD_BYTES_MIN) return;
-    started = true;
-    const long page_bytes = sysconf(_SC_PAGESIZE);
-    if (page_bytes <= 0) return;
-    const auto page = static_cast<std::uintptr_t>(page_bytes);
-    const auto first = (reinterpret_cast<std::uintptr_t>(table) + page - 1) / page * page;
-    const auto end = (reinterpret_cast<std::uintptr_t>(table) + size) / page * page;
-    if (end <= first) return;
-    ahead_start = reinterpret_cast<void*>(first);
-    ahead_size = end - first;
-
-    pthread_attr_t attributes;
-    if (pthread_attr_init(&attributes) != 0) return;
-    // Every signal stays with the main thread, whose handlers and stacks
-    // are set up for them.
-    sigset_t all, kept;
-    sigfillset(&all);
-    pthread_t helper;
-    if (pthread_attr_setstack(&attributes, ahead_stack, sizeof ahead_stack) == 0 &&
-        pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) == 0 &&
-        pthread_sigmask(SIG_SETMASK, &all, &kept) == 0) {
-        pthread_create(&helper, &attributes, back_pages, nullptr);
-        pthread_sigmask(SIG_SETMASK, &kept, nullptr);
-    }
-    pthread_attr_destroy(&attributes);
 }
 
 [[noreturn]] void exit_process(std::int32_t status) { _exit(status); }

@@ -1,0 +1,59 @@
+// The run-time services below the scanner: the process start, the sticky
+// I/O error, memory for a table, and the two ways a run ends. halt ends it
+// with a status; the fatal stops end it without a verdict: the diagnostic on
+// standard output, then status 217.
+//
+// Diagnostic, every line ended by CR LF:
+//   An unhandled exception occurred at $XXXXXXXX :
+//   KIND : MESSAGE
+//     $XXXXXXXX            the failing check
+//     $XXXXXXXX            one line per enclosing call (0 to 16)
+//   (empty line)
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace textio {
+
+inline constexpr std::int32_t FATAL_STATUS = 217;
+inline constexpr std::int32_t ARGUMENT_MAX_BYTES = 255;
+
+// First thing in main: keeps the command line and turns processor faults
+// into the fatal diagnostic.
+void start(int argc, char** argv);
+
+// Argument I (1-based), cut to 255 bytes; an argument that is not there is
+// empty.
+void command_argument(int i, char (&out)[ARGUMENT_MAX_BYTES + 1]);
+
+// One failure code for the whole process, 0 when none: set by the first
+// file operation that fails, and kept until it is taken.
+extern std::uint16_t io_error;
+
+// Returns the sticky I/O error and clears it.
+std::uint16_t take_io_error();
+
+// SIZE bytes of zeroed memory for a table that the caller is about to write
+// front to back, kept until the process ends; null when the system cannot
+// give them. A large table's pages are backed ahead of the writes where the
+// system can.
+void* take_table(std::size_t size);
+
+// A value that does not fit where it goes, or an index outside its table.
+[[noreturn]] void stop_range();
+// A signed 32-bit sum or difference, or an unsigned 64-bit sum, that does
+// not fit.
+[[noreturn]] void stop_overflow();
+// The memory for a table cannot be had.
+[[noreturn]] void stop_out_of_memory();
+// TEXT (SIZE bytes) is not an integer. CALLER is the return position of the
+// conversion that failed, in the code that called it.
+[[noreturn]] void stop_conversion(const char* text, std::int32_t size, const void* caller);
+// Turns a pending I/O error into a fatal stop. CALLER is the return position
+// of the enclosing call, in the code that called it.
+void io_check(const void* caller);
+
+[[noreturn]] void halt(std::int32_t status);
+
+}  // namespace textio
