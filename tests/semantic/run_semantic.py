@@ -27,6 +27,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import harness  # noqa: E402
+
 POINTS_AWARDED = 7
 ACCEPTED = "{pts} - Все гаразд"
 COST = "0 - Сума витрат {w} відмінна від очікуваної {w0}"
@@ -139,11 +142,12 @@ def judge(binary, task_dir, output_bytes):
             f.write(output_bytes)
         done = subprocess.run([binary, str(POINTS_AWARDED), "input", "output", "answer"],
                               cwd=run_dir, capture_output=True)
-        if done.returncode != 0 or done.stdout or done.stderr:
-            raise AssertionError(f"status {done.returncode}, stdout {done.stdout!r}, stderr {done.stderr!r}")
-        with open(os.path.join(run_dir, "report"), "rb") as f:
-            report = f.read()
-    if not report.endswith(b"\r\n") or b"\r\n" in report[:-2]:
+        problems = []
+        harness.check_streams(done.returncode, 0, done.stdout, done.stderr, problems)
+        if problems:
+            raise AssertionError("; ".join(problems))
+        report = harness.report_bytes(run_dir)
+    if report is None or not report.endswith(b"\r\n") or b"\r\n" in report[:-2]:
         raise AssertionError(f"report is not one CR LF line: {report!r}")
     return report[:-2].decode("cp1251")
 
@@ -209,17 +213,14 @@ def main():
     args = parser.parse_args()
     args.generator, args.binary = os.path.abspath(args.generator), os.path.abspath(args.binary)
     kind, rows = GROUPS[args.group]
-    failed = 0
+    tally = harness.Tally()
     for row in rows:
         try:
             failures = run_row(args, kind, row)
         except AssertionError as e:
             failures = [str(e)]
-        for failure in failures:
-            print(f"FAIL {args.group} points={row[0]} edges={row[1]} costs<={row[2]} seed={row[3]}: {failure}")
-        failed += bool(failures)
-    print(f"{args.group}: {len(rows) - failed} of {len(rows)} tasks judged as expected")
-    return 1 if failed else 0
+        tally.record(f"{args.group} points={row[0]} edges={row[1]} costs<={row[2]} seed={row[3]}", failures)
+    return tally.finish()
 
 
 if __name__ == "__main__":
