@@ -28,13 +28,20 @@ std::string to_cp1251(const std::string& utf8) {
             continue;
         }
         const unsigned code = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3Fu);
-        if (code >= 0x410 && code <= 0x44F) out += static_cast<char>(0xC0 + (code - 0x410));
-        else if (code == 0x406) out += '\xB2';
-        else if (code == 0x456) out += '\xB3';
-        else if (code == 0x457) out += '\xBF';
-        else if (code == 0x404) out += '\xAA';
-        else if (code == 0x454) out += '\xBA';
-        else out += '?';
+        if (code >= 0x410 && code <= 0x44F)
+            out += static_cast<char>(0xC0 + (code - 0x410));
+        else if (code == 0x406)
+            out += '\xB2';
+        else if (code == 0x456)
+            out += '\xB3';
+        else if (code == 0x457)
+            out += '\xBF';
+        else if (code == 0x404)
+            out += '\xAA';
+        else if (code == 0x454)
+            out += '\xBA';
+        else
+            out += '?';
     }
     return out;
 }

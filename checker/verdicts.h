@@ -35,7 +35,9 @@ class VerdictLine {
 public:
     VerdictLine() = default;
     template <std::size_t N>
-    VerdictLine(const Cp1251Text<N>& t) { append(t); }  // NOLINT: a whole line as it stands
+    VerdictLine(const Cp1251Text<N>& t) {
+        append(t);
+    }  // NOLINT: a whole line as it stands
 
     template <std::size_t N>
     VerdictLine& append(const Cp1251Text<N>& t) {
@@ -56,7 +58,8 @@ private:
     VerdictLine& append_magnitude(std::uint64_t v) {
         char digits[20];
         std::int32_t n = 0;
-        do digits[n++] = static_cast<char>('0' + v % 10); while ((v /= 10) != 0);
+        do digits[n++] = static_cast<char>('0' + v % 10);
+        while ((v /= 10) != 0);
         while (n > 0) put(digits[--n]);
         return *this;
     }

@@ -27,8 +27,10 @@ void join(std::uint16_t a, std::uint16_t b) {
     const std::uint16_t gb = group_of(b);
     // The smaller number leads its group, which keeps every chain short
     // enough for halving and the table free of any other state.
-    if (ga < gb) joined_to[gb] = ga;
-    else joined_to[ga] = gb;
+    if (ga < gb)
+        joined_to[gb] = ga;
+    else
+        joined_to[ga] = gb;
 }
 
 void mark_points_untouched() {
@@ -69,7 +71,8 @@ void read_listed_edges() {
 // in 2 .. NV that they do not join to point 1; 0 when there is none.
 std::int32_t unreachable_point() {
     K = 0;
-    do ++K; while (!U[K] && K != NV);
+    do ++K;
+    while (!U[K] && K != NV);
     if (U[K]) return K;
     const std::uint16_t first = group_of(1);
     for (K = 2; K <= NV; ++K) {
@@ -84,7 +87,8 @@ void verify_output() {
     mark_points_untouched();
     read_listed_edges();
     const std::int32_t expected = NV - 1;  // NV > -2147483648: the graph reader checked
-    if (NT != expected) REP(VerdictLine(text::EDGE_COUNT).append(NT).append(text::EDGE_COUNT_EXPECTED).append(expected));
+    if (NT != expected)
+        REP(VerdictLine(text::EDGE_COUNT).append(NT).append(text::EDGE_COUNT_EXPECTED).append(expected));
     if (W != W0) REP(VerdictLine(text::COST).append(W).append(text::COST_EXPECTED).append(W0));
     // A lone point needs no edge, so it has nothing to reach.
     if (NV >= 2) {

@@ -13,16 +13,16 @@
 // root, as a read-only file is on Windows.
 #include "platform/platform.h"
 
-#include <cerrno>
-#include <csignal>
-#include <cstring>
 #include <fcntl.h>
-#include <initializer_list>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <ucontext.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <initializer_list>
 
 extern "C" char __executable_start;
 
@@ -54,10 +54,19 @@ std::uint16_t code_from_errno(int e, const char* name) {
     switch (e) {
         case ENOENT: return missing_code(name);
         case ENOTDIR: return 3;
-        case EMFILE: case ENFILE: return 4;
+        case EMFILE:
+        case ENFILE: return 4;
         // ELOOP: the report is a symbolic link, which it is never opened through.
-        case EACCES: case EPERM: case EWOULDBLOCK: case EISDIR: case ETXTBSY: case ENXIO: case ELOOP: return 5;
-        case ENOSPC: case EDQUOT: case EFBIG: return 101;
+        case EACCES:
+        case EPERM:
+        case EWOULDBLOCK:
+        case EISDIR:
+        case ETXTBSY:
+        case ENXIO:
+        case ELOOP: return 5;
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG: return 101;
         case EROFS: return 150;
         case EIO: return 162;
         default: return e != 0 ? static_cast<std::uint16_t>(e) : 162;
@@ -94,7 +103,7 @@ void route_processor_faults() {
     alternate.ss_sp = fault_stack;
     alternate.ss_size = FAULT_STACK_BYTES;
     sigaltstack(&alternate, nullptr);
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_sigaction = on_signal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);

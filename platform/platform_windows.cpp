@@ -76,8 +76,10 @@ const unsigned char* next_word(const unsigned char* p, char (&out)[256]) {
     bool quoted = false;
     for (; *p != '\0'; ++p) {
         if (*p == QUOTE) {
-            if (p[1] == QUOTE) ++p;
-            else quoted = !quoted;
+            if (p[1] == QUOTE)
+                ++p;
+            else
+                quoted = !quoted;
             continue;
         }
         if (!quoted && is_separator(*p)) break;
@@ -94,8 +96,7 @@ std::uint16_t fault_number(DWORD exception_code) {
         case EXCEPTION_IN_PAGE_ERROR:
         case EXCEPTION_GUARD_PAGE:
         case EXCEPTION_ARRAY_BOUNDS_EXCEEDED:
-        case EXCEPTION_DATATYPE_MISALIGNMENT:
-            return 216;
+        case EXCEPTION_DATATYPE_MISALIGNMENT: return 216;
         case EXCEPTION_INT_DIVIDE_BY_ZERO:
         case EXCEPTION_INT_OVERFLOW:
         case EXCEPTION_FLT_DIVIDE_BY_ZERO:
@@ -104,13 +105,10 @@ std::uint16_t fault_number(DWORD exception_code) {
         case EXCEPTION_FLT_INVALID_OPERATION:
         case EXCEPTION_FLT_INEXACT_RESULT:
         case EXCEPTION_FLT_DENORMAL_OPERAND:
-        case EXCEPTION_FLT_STACK_CHECK:
-            return 200;
+        case EXCEPTION_FLT_STACK_CHECK: return 200;
         case EXCEPTION_ILLEGAL_INSTRUCTION:
-        case EXCEPTION_PRIV_INSTRUCTION:
-            return 218;
-        default:
-            return 0;
+        case EXCEPTION_PRIV_INSTRUCTION: return 218;
+        default: return 0;
     }
 }
 
@@ -240,8 +238,8 @@ bool tell(Handle h, std::int64_t& offset) {
 bool seek(Handle h, std::int64_t offset) {
     LONG high = static_cast<LONG>(offset >> 32);
     SetLastError(NO_ERROR);
-    const DWORD low = SetFilePointer(reinterpret_cast<HANDLE>(h), static_cast<LONG>(offset & 0xFFFFFFFF),
-                                     &high, FILE_BEGIN);
+    const DWORD low =
+        SetFilePointer(reinterpret_cast<HANDLE>(h), static_cast<LONG>(offset & 0xFFFFFFFF), &high, FILE_BEGIN);
     return !(low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR);
 }
 
@@ -256,18 +254,14 @@ void write_standard_output(const char* text, std::int32_t size) {
     }
 }
 
-void* zeroed_memory(std::size_t size) {
-    return VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
-}
+void* zeroed_memory(std::size_t size) { return VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE); }
 
 // Windows has no request that backs fresh pages without writing them, and
 // a helper that wrote them would race the caller's stores: the writes fault
 // the pages in themselves.
 void back_table_ahead(void*, std::size_t) {}
 
-[[noreturn]] void exit_process(std::int32_t status) {
-    ExitProcess(static_cast<UINT>(status));
-}
+[[noreturn]] void exit_process(std::int32_t status) { ExitProcess(static_cast<UINT>(status)); }
 
 std::uint32_t code_position(const void* address) {
     // Relative to the image base, so that the same place prints the same

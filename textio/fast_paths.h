@@ -79,8 +79,8 @@ inline std::uint32_t value_of_leading_digits(std::uint64_t chunk, int n) {
 
 // Behind eight digits, a ninth and a tenth join M; only the tenth can pass
 // LIMIT. Returns the first byte behind the digits, or null past the limit.
-[[gnu::always_inline]] inline const unsigned char* ninth_and_tenth_digits(const unsigned char* p,
-                                                                          std::uint32_t limit, std::uint32_t& m) {
+[[gnu::always_inline]] inline const unsigned char* ninth_and_tenth_digits(const unsigned char* p, std::uint32_t limit,
+                                                                          std::uint32_t& m) {
     if (!is_digit(*p)) return p;
     m = m * 10 + (*p++ - '0');
     if (!is_digit(*p)) return p;
@@ -114,8 +114,7 @@ inline std::uint32_t value_of_leading_digits(std::uint64_t chunk, int n) {
 // DATA_END. On success stores the magnitude and the sign and returns the end
 // of the token; otherwise returns null.
 template <bool SIGNED>
-[[gnu::always_inline]] inline const unsigned char* plain_decimal(const unsigned char* p,
-                                                                 const unsigned char* data_end,
+[[gnu::always_inline]] inline const unsigned char* plain_decimal(const unsigned char* p, const unsigned char* data_end,
                                                                  std::uint32_t& magnitude, bool& negative) {
     if (!(p = past_blanks(p))) return nullptr;
     negative = SIGNED && *p == '-';

@@ -25,11 +25,25 @@ Parsed parse(const unsigned char* s, std::int32_t size, bool is_signed) {
     std::uint32_t base = 10;
     if (i < size) {
         switch (s[i]) {
-            case '$': case 'x': case 'X': base = 16; ++i; break;
-            case '%': base = 2; ++i; break;
-            case '&': base = 8; ++i; break;
+            case '$':
+            case 'x':
+            case 'X':
+                base = 16;
+                ++i;
+                break;
+            case '%':
+                base = 2;
+                ++i;
+                break;
+            case '&':
+                base = 8;
+                ++i;
+                break;
             case '0':
-                if (i + 1 < size && (s[i + 1] == 'x' || s[i + 1] == 'X')) { base = 16; i += 2; }
+                if (i + 1 < size && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+                    base = 16;
+                    i += 2;
+                }
                 break;
             default: break;
         }
@@ -70,8 +84,7 @@ bool convert_unsigned(const unsigned char* token, std::int32_t size, std::uint32
     std::int32_t start = 0;
     while (start < size && (text[start] == ' ' || text[start] == '\t')) ++start;
     std::int32_t value = 0;
-    if (start == size ||
-        !convert_signed(reinterpret_cast<const unsigned char*>(text) + start, size - start, value))
+    if (start == size || !convert_signed(reinterpret_cast<const unsigned char*>(text) + start, size - start, value))
         stop_conversion(text, size, __builtin_return_address(0));
     return value;
 }

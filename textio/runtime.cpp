@@ -78,8 +78,7 @@ constexpr ErrorKind ERROR_TABLE[] = {
     {231, "EConvertError", "iconv error"},
     {232, "ENoThreadSupport", "Threads not supported. Recompile program with thread driver."},
     {233, "ENoWideStringSupport", "SIGQUIT signal received."},
-    {234, "ENoWideStringSupport",
-     "Widestring manager not available. Recompile program with appropriate manager."},
+    {234, "ENoWideStringSupport", "Widestring manager not available. Recompile program with appropriate manager."},
 };
 
 class Line {
@@ -100,7 +99,8 @@ public:
     void padded_decimal(std::uint32_t v) {
         char d[10];
         std::int32_t n = 0;
-        do d[n++] = static_cast<char>('0' + v % 10); while ((v /= 10) != 0 || n < 3);
+        do d[n++] = static_cast<char>('0' + v % 10);
+        while ((v /= 10) != 0 || n < 3);
         while (n > 0) text(&d[--n], 1);
     }
     const char* bytes() const { return bytes_; }
@@ -184,13 +184,9 @@ void report_pending_first(const Positions& dropped) {
 
 }  // namespace
 
-[[gnu::noinline]] void stop_range() {
-    stop_with_number(RANGE_ERROR, {__builtin_return_address(0), nullptr, 0});
-}
+[[gnu::noinline]] void stop_range() { stop_with_number(RANGE_ERROR, {__builtin_return_address(0), nullptr, 0}); }
 
-[[gnu::noinline]] void stop_overflow() {
-    stop_with_number(OVERFLOW_ERROR, {__builtin_return_address(0), nullptr, 0});
-}
+[[gnu::noinline]] void stop_overflow() { stop_with_number(OVERFLOW_ERROR, {__builtin_return_address(0), nullptr, 0}); }
 
 [[gnu::noinline]] void stop_out_of_memory() {
     stop_with_number(OUT_OF_MEMORY_ERROR, {__builtin_return_address(0), nullptr, 0});

@@ -61,9 +61,7 @@ void consume(TextFile& f, std::int32_t n) {
     if (f.position == f.end) refill(f);
 }
 
-bool at_end(const TextFile& f) {
-    return f.position == f.end || f.buffer[f.position] == END_MARK;
-}
+bool at_end(const TextFile& f) { return f.position == f.end || f.buffer[f.position] == END_MARK; }
 
 // Common to every reading operation: false when the operation must do nothing.
 bool ready_for_reading(TextFile& f) {

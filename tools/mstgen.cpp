@@ -143,8 +143,8 @@ Options parse_options(int argc, char** argv) {
     if (o.all_pairs) o.edges = pairs;
     if (o.edges < 0) o.edges = std::min(pairs, 2 * o.points);
     if (o.edges < o.points - 1 || o.edges > pairs)
-        fail(2, "a connected graph on " + std::to_string(o.points) + " points needs " +
-                    std::to_string(o.points - 1) + " .. " + std::to_string(pairs) + " edges");
+        fail(2, "a connected graph on " + std::to_string(o.points) + " points needs " + std::to_string(o.points - 1) +
+                    " .. " + std::to_string(pairs) + " edges");
     return o;
 }
 
@@ -259,7 +259,8 @@ private:
 // smaller edge number.
 std::vector<std::uint32_t> kruskal(const Graph& g) {
     std::vector<std::uint64_t> keys(g.edges.size());
-    for (std::size_t i = 0; i < g.edges.size(); ++i) keys[i] = (static_cast<std::uint64_t>(g.edges[i].w) << 24) | (i + 1);
+    for (std::size_t i = 0; i < g.edges.size(); ++i)
+        keys[i] = (static_cast<std::uint64_t>(g.edges[i].w) << 24) | (i + 1);
     std::sort(keys.begin(), keys.end());
     UnionFind groups(g.points);
     std::vector<std::uint32_t> tree;
@@ -335,8 +336,8 @@ std::vector<bool> tree_membership(const Graph& g, const std::vector<std::uint32_
 // Swaps in a non-tree edge for a tree edge on the cycle it closes: the first
 // edge, from a random start, for which PICK names a tree edge to drop.
 template <typename Pick>
-bool swap_on_a_cycle(const Graph& g, const std::vector<std::uint32_t>& tree, const RootedTree& rooted,
-                     Random& rng, Pick pick, std::vector<std::uint32_t>& result) {
+bool swap_on_a_cycle(const Graph& g, const std::vector<std::uint32_t>& tree, const RootedTree& rooted, Random& rng,
+                     Pick pick, std::vector<std::uint32_t>& result) {
     const std::vector<bool> in_tree = tree_membership(g, tree);
     const std::size_t count = g.edges.size();
     if (count == 0) return false;
@@ -358,24 +359,29 @@ bool swap_on_a_cycle(const Graph& g, const std::vector<std::uint32_t>& tree, con
 // raises the total.
 bool heavier_tree(const Graph& g, const std::vector<std::uint32_t>& tree, const RootedTree& rooted, Random& rng,
                   std::vector<std::uint32_t>& result) {
-    return swap_on_a_cycle(g, tree, rooted, rng, [&](const Edge& e, const std::vector<std::uint32_t>& path) {
-        const std::uint32_t cheapest = *std::min_element(path.begin(), path.end(), [&](auto x, auto y) {
-            return g.edges[x - 1].w < g.edges[y - 1].w;
-        });
-        return e.w > g.edges[cheapest - 1].w ? cheapest : 0u;
-    }, result);
+    return swap_on_a_cycle(
+        g, tree, rooted, rng,
+        [&](const Edge& e, const std::vector<std::uint32_t>& path) {
+            const std::uint32_t cheapest = *std::min_element(
+                path.begin(), path.end(), [&](auto x, auto y) { return g.edges[x - 1].w < g.edges[y - 1].w; });
+            return e.w > g.edges[cheapest - 1].w ? cheapest : 0u;
+        },
+        result);
 }
 
 // A closing edge that ties with the dearest edge of its cycle can replace it
 // at the same total.
-bool second_minimum_tree(const Graph& g, const std::vector<std::uint32_t>& tree, const RootedTree& rooted,
-                         Random& rng, std::vector<std::uint32_t>& result) {
-    return swap_on_a_cycle(g, tree, rooted, rng, [&](const Edge& e, const std::vector<std::uint32_t>& path) {
-        for (const std::uint32_t k : path) {
-            if (g.edges[k - 1].w == e.w) return k;
-        }
-        return 0u;
-    }, result);
+bool second_minimum_tree(const Graph& g, const std::vector<std::uint32_t>& tree, const RootedTree& rooted, Random& rng,
+                         std::vector<std::uint32_t>& result) {
+    return swap_on_a_cycle(
+        g, tree, rooted, rng,
+        [&](const Edge& e, const std::vector<std::uint32_t>& path) {
+            for (const std::uint32_t k : path) {
+                if (g.edges[k - 1].w == e.w) return k;
+            }
+            return 0u;
+        },
+        result);
 }
 
 std::uint32_t edge_between(const Graph& g, std::uint32_t a, std::uint32_t b) {
@@ -470,7 +476,8 @@ public:
         if (used_ + 24 > buffer_.size()) flush();
         char digits[20];
         int n = 0;
-        do digits[n++] = static_cast<char>('0' + v % 10); while ((v /= 10) != 0);
+        do digits[n++] = static_cast<char>('0' + v % 10);
+        while ((v /= 10) != 0);
         while (n > 0) buffer_[used_++] = digits[--n];
         return *this;
     }

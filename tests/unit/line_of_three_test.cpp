@@ -66,7 +66,10 @@ const std::vector<LineCase> LINE_CASES = {
     {"1 2 -3\n9", {1, 2, -3, 0}, 9},
     {"1 2 +3\n9", {1, 2, 3, 0}, 9},
     {"+1 +2 3\n9", {1, 2, 3, 0}, 9},
-    {"  1\t2\x0c\x01" "3\n9", {1, 2, 3, 0}, 9},
+    {"  1\t2\x0c\x01"
+     "3\n9",
+     {1, 2, 3, 0},
+     9},
     {"\n\r\n1 2 3\n9", {1, 2, 3, 0}, 9},
     {"1 2\n3 4\n9", {1, 2, 3, 0}, 9},
     {"12345678 123456789 1234567890\n9", {12345678, 123456789, 1234567890, 0}, 9},
@@ -127,9 +130,8 @@ TEST_F(LineOfThree, LineAcrossTheBufferBoundary) {
 // the place each file goes on from.
 std::string mixed_lines(std::int64_t at_least) {
     static const char* const SHAPES[] = {
-        "%u %u %d\n",     "%u %u %d\r\n", "%u\t%u  %d \n", "%u %u %d 17\n", "%u %u\n%d\n",
-        "+%u %u %d\n",    "%u %u %d\r",   "\n%u %u %d\n",  "%u %u %dx\n",   "%u %u 0x%X\n",
-        "%u0000000 %u %d\n",
+        "%u %u %d\n", "%u %u %d\r\n", "%u\t%u  %d \n", "%u %u %d 17\n", "%u %u\n%d\n",       "+%u %u %d\n",
+        "%u %u %d\r", "\n%u %u %d\n", "%u %u %dx\n",   "%u %u 0x%X\n",  "%u0000000 %u %d\n",
     };
     std::uint32_t state = 2024;
     auto next = [&state] { return state = state * 1664525u + 1013904223u; };

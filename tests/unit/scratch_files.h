@@ -29,8 +29,8 @@ enum class Op { read_signed, read_unsigned, skip_line, at_end, only_zeros, close
 
 struct Step {
     Op op;
-    std::int64_t result;    // value read, 0/1 for a test, the code taken
-    std::uint16_t sticky;   // the sticky I/O error right after the step
+    std::int64_t result;   // value read, 0/1 for a test, the code taken
+    std::uint16_t sticky;  // the sticky I/O error right after the step
 };
 Step read_signed(std::int32_t value, std::uint16_t sticky = 0);
 Step read_unsigned(std::uint32_t value, std::uint16_t sticky = 0);

@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include "scratch_files.h"
-#include "textio/runtime.h"
 #include "textio/number.h"
+#include "textio/runtime.h"
 #include "textio/textfile.h"
 
 namespace unit {
@@ -269,8 +269,8 @@ protected:
         open_data(bytes);
         for (const Conversion* c : rows) {
             SCOPED_TRACE(testing::Message() << "token " << escaped(c->token));
-            const std::int64_t got = type == S ? std::int64_t{textio::read_signed(file)}
-                                               : std::int64_t{textio::read_unsigned(file)};
+            const std::int64_t got =
+                type == S ? std::int64_t{textio::read_signed(file)} : std::int64_t{textio::read_unsigned(file)};
             EXPECT_EQ(got, c->value);
             EXPECT_EQ(textio::take_io_error(), c->valid ? 0 : textio::IO_INVALID_INPUT);
         }
