@@ -20,6 +20,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
 # Only Windows' own DLLs at run time: the compiler's run-time libraries go
-# into the .exe. The edge table alone is 96 MiB of static data, so the image
-# may use the whole 4 GiB address space where Windows offers it.
+# into the .exe. The edge table takes up to 64 MiB at once, so the image may
+# use the whole 4 GiB address space where Windows offers it.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -Wl,--large-address-aware")
