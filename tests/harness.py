@@ -94,12 +94,6 @@ class Case:
         return path if os.path.exists(path) else None
 
 
-def cases_in(folder):
-    """The case folders of FOLDER, sorted by name."""
-    return [Case(os.path.join(folder, name)) for name in sorted(os.listdir(folder))
-            if os.path.isdir(os.path.join(folder, name))]
-
-
 def _constant(node):
     """An integer expression of literals, <<, *, + and -."""
     if isinstance(node, ast.Constant) and isinstance(node.value, int):
