@@ -18,9 +18,9 @@ bool bars_an_answer(Kind k) {
     return stops_every_run(k) || k == Kind::points_below_one || k == Kind::point_not_joined;
 }
 
-int no_answer(Findings& findings, const char* input_name) {
-    Layout layout;
-    if (layout.load(input_name)) resolve_lines(findings, Role::input, layout);
+int no_answer(Findings& findings, const char* input_name, const Header& h, const EdgeScan& scan) {
+    const Walk walk = walk_task_input(input_name, h, scan, findings.places(Role::input), findings);
+    findings.set_lines(Role::input, walk.places, walk.lines);
     findings.print(stderr, {input_name, ""}, bars_an_answer);
     std::fputs("no answer: nothing is written\n", stderr);
     return 1;
@@ -46,20 +46,20 @@ int write_answer(const char* input_name) {
     }
     Findings findings;
     const Header header = read_header(input, findings);
-    PairTable table(has_points(header) ? header.nv : 0);
-    read_edge_lines(input, edge_line_reads(header), [&](std::int32_t k, const EdgeLine& line) {
-        if (judge_edge_line(findings, header, k, line)) table.offer(line.a, line.b, line.w, k);
+    TreeEdges edges(has_points(header) ? header.nv : 0, edge_line_reads(header));
+    const EdgeScan scan = read_edge_lines(input, edge_line_reads(header), [&](std::int32_t k, const EdgeLine& line) {
+        if (judge_edge_line(findings, header, k, line)) edges.add(k, line.a, line.b, line.w);
     });
     textio::close(input_file);
     if (input.failure != 0) {
         std::fprintf(stderr, "%s: %s\n", input_name, why_unreadable(input, true).c_str());
         return 2;
     }
-    if (findings.any(bars_an_answer) || !has_points(header)) return no_answer(findings, input_name);
-    const SpanningTree tree = minimum_spanning_tree(table);
+    if (findings.any(bars_an_answer) || !has_points(header)) return no_answer(findings, input_name, header, scan);
+    const SpanningTree tree = edges.minimum_spanning_tree();
     if (!tree.unjoined.empty()) {
         note_unjoined_points(findings, tree.unjoined);
-        return no_answer(findings, input_name);
+        return no_answer(findings, input_name, header, scan);
     }
     print_tree(tree);
     return std::fflush(stdout) == 0 ? 0 : 2;

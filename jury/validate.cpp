@@ -1,5 +1,8 @@
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "jury/commands.h"
 #include "jury/layout.h"
@@ -27,10 +30,9 @@ int cannot_validate() {
 }
 
 // The second look at a file, after the scanner has let it go.
-bool load(Layout& layout, const char* name) {
-    if (layout.load(name)) return true;
-    std::printf("%s: cannot be read a second time\n", name);
-    return false;
+bool walk_readable(const Walk& walk, const char* name) {
+    if (!walk.readable) std::printf("%s: cannot be read a second time\n", name);
+    return walk.readable;
 }
 
 void print_verdict(const Findings& findings, const Header& h, const ReferenceCost& cost) {
@@ -59,19 +61,22 @@ int validate(const char* input_name, const char* answer_name) {
     std::vector<ReferenceNumber> reference = read_reference(answer, reference_count(header));
     textio::close(answer_file);
     NamedEdges named(reference);
-    PairTable table(has_points(header) ? header.nv : 0);
+    TreeEdges edges(has_points(header) ? header.nv : 0, edge_line_reads(header));
     const EdgeScan scan = read_edge_lines(input, edge_line_reads(header), [&](std::int32_t k, const EdgeLine& line) {
-        if (judge_edge_line(findings, header, k, line)) table.offer(line.a, line.b, line.w, k);
+        if (judge_edge_line(findings, header, k, line)) edges.add(k, line.a, line.b, line.w);
         if (named.names(k)) named.record(k, line);
     });
     textio::close(input_file);
     if (!readable(input, answer, true)) return cannot_validate();
-    const SpanningTree tree = minimum_spanning_tree(table);
-    table.release();
+    const SpanningTree tree = edges.minimum_spanning_tree();
 
-    Layout layout;
-    if (!load(layout, input_name)) return cannot_validate();
-    const std::int32_t held = walk_task_input(layout, header, scan, findings);
+    std::vector<std::int64_t> places = findings.places(Role::input);
+    for (const std::int64_t at : {scan.last.a_at, scan.last.b_at, scan.last.w_at})
+        if (at != NO_PLACE) places.push_back(at);
+    std::sort(places.begin(), places.end());
+    const Walk input_walk = walk_task_input(input_name, header, scan, std::move(places), findings);
+    if (!walk_readable(input_walk, input_name)) return cannot_validate();
+    const auto held = static_cast<std::int32_t>(input_walk.held);
     // The read that met the end of the data held the numbers 0 0 0 after all.
     if (scan.ended_at_data_end && held == scan.line_reads) {
         judge_edge_line(findings, header, held, scan.last);
@@ -79,12 +84,16 @@ int validate(const char* input_name, const char* answer_name) {
     }
     note_missing_edge_lines(findings, header, held);
     if (has_points(header)) note_unjoined_points(findings, tree.unjoined);
-    resolve_lines(findings, Role::input, layout);
+    findings.set_lines(Role::input, input_walk.places, input_walk.lines);
 
-    if (!load(layout, answer_name)) return cannot_validate();
-    reference.resize(walk_reference(layout, reference.size(), reference_count(header), findings));
+    std::vector<std::int64_t> numbers_at;
+    for (const ReferenceNumber& n : reference) numbers_at.push_back(n.at);
+    const Walk answer_walk =
+        walk_reference(answer_name, reference.size(), reference_count(header), std::move(numbers_at), findings);
+    if (!walk_readable(answer_walk, answer_name)) return cannot_validate();
+    reference.resize(static_cast<std::size_t>(answer_walk.held));
     const ReferenceCost cost = judge_reference(findings, header, reference, named, held, tree);
-    resolve_lines(findings, Role::answer, layout);
+    findings.set_lines(Role::answer, answer_walk.places, answer_walk.lines);
 
     findings.print(stdout, {input_name, answer_name}, every_kind);
     print_verdict(findings, header, cost);
