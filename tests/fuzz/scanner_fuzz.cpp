@@ -138,7 +138,8 @@ constexpr LineNames LINE_OF_THREE = {"line of three, first", "line of three, sec
 constexpr LineNames READER_LINE = {"reader's line, first", "reader's line, second", "reader's line, third"};
 
 void compare_value(const char* op, std::int64_t real, std::int64_t model, const Session& s) {
-    if (real != model) fuzz::fail("step %zu, %s: result %lld, model %lld", s.step, op, (long long)real, (long long)model);
+    if (real != model)
+        fuzz::fail("step %zu, %s: result %lld, model %lld", s.step, op, (long long)real, (long long)model);
 }
 
 void compare_line(LineNames& names, const textio::LineOfThree& line, Session& s, bool whole = true) {
@@ -159,8 +160,13 @@ void compare_line(LineNames& names, const textio::LineOfThree& line, Session& s,
 // reads only zeros, and once the reader is gone the file must stand where
 // the model stands.
 struct ReaderRun {
+    // Lines read after the reader said that only zeros are left: a few show
+    // that they are, thousands would only cost time.
+    static constexpr std::size_t ZERO_LINES_MAX = 4;
+
     Session& session;
     std::size_t lines;
+    std::size_t zero_lines = 0;
 
     static bool take(const textio::LineOfThree& line, bool only_zeros_left, void* context) {
         ReaderRun& run = *static_cast<ReaderRun*>(context);
@@ -169,7 +175,8 @@ struct ReaderRun {
         if (only_zeros_left && !s.model.reads_only_zeros())
             fuzz::fail("step %zu, line reader: only zeros left, but the model reads more", s.step);
         ++s.step;
-        return --run.lines != 0 && s.within_limits();
+        if (only_zeros_left || run.zero_lines > 0) ++run.zero_lines;
+        return --run.lines != 0 && run.zero_lines <= ZERO_LINES_MAX && s.within_limits();
     }
 };
 

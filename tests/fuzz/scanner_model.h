@@ -80,8 +80,12 @@ private:
     static bool is_passed_over(unsigned char b) { return b == 9 || b == LF || b == CR || b == 32; }
     static bool is_blank(unsigned char b) { return b <= 32 && b != END_MARK; }
 
-    unsigned char byte(std::size_t i) const { return i < data_.size() ? static_cast<unsigned char>(data_[i]) : 0; }
-    bool at_end() const { return position_ == data_.size() || byte(position_) == END_MARK; }
+    // Inlined even in the sanitized fuzz build: called once for every byte
+    // of a megabyte file, they were a third of an input's time.
+    [[gnu::always_inline]] unsigned char byte(std::size_t i) const {
+        return i < data_.size() ? static_cast<unsigned char>(data_[i]) : 0;
+    }
+    [[gnu::always_inline]] bool at_end() const { return position_ == data_.size() || byte(position_) == END_MARK; }
 
     bool ready() {
         if (io_error_ != 0) return false;
