@@ -3,12 +3,16 @@
 
   make_corpus.py CASES_DIR OUT_DIR
 
-OUT_DIR/run gets one whole-run input per case (argument 1, the three files
-the arguments name, the file held locked, the report left from before). OUT_DIR/scanner gets every
-file of every case under a few operation sequences: the task input's line
-reads, the contestant loop, and both again with the bytes placed across the
-end of the read buffer or repeated past it. Setup scripts are not run: a file
-that only a setup makes is passed as a missing one.
+A case's files are those of the shared fixture beside CASES_DIR, then its
+own, as the end-to-end runner copies them. OUT_DIR/run gets one whole-run
+input per case (argument 1, the three files the arguments name, the file
+held locked, the report left from before). OUT_DIR/scanner gets every file of
+every case under a few operation sequences: the task input's line reads one
+by one and in one step, the edge reader's line reader, the contestant loop,
+and these again with the bytes placed across the end of the read buffer or
+repeated past it. Setup scripts are not run: a file that only a setup makes
+is passed as a missing one. tools/fuzz --merge minimizes the result into the
+corpus kept in tests/fuzz/corpus.
 """
 import hashlib
 import os
