@@ -3,10 +3,11 @@
 
   make_corpus.py CASES_DIR OUT_DIR
 
-A case's files are those of the shared fixture beside CASES_DIR, then its
-own, as the end-to-end runner copies them. OUT_DIR/run gets one whole-run
-input per case (argument 1, the three files the arguments name, the file
-held locked, the report left from before). OUT_DIR/scanner gets every file of
+Cases are read as the end-to-end runner reads them (tests/harness.py): the
+fixture's files, then the case's own. OUT_DIR/run gets one whole-run input
+per case (argument 1, the three files the arguments name, the file held
+locked, the report left from before); a case given as a Windows command line
+has none. OUT_DIR/scanner gets every file of
 every case under a few operation sequences: the task input's line reads one
 by one and in one step, the edge reader's line reader, the contestant loop,
 and these again with the bytes placed across the end of the read buffer or
@@ -18,9 +19,10 @@ import hashlib
 import os
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import harness  # noqa: E402
+
 SEPARATOR = b"\xfe\xfe\xfe"
-RESERVED = {"args", "expect", "report.before", "setup"}
-OWN_NAMES = ["in", "out", "ans"]
 
 # Name choices of the whole-run target.
 OWN, MISSING, EMPTY, SAME_AS_INPUT, REPORT = 0, 1, 3, 4, 5
@@ -76,38 +78,13 @@ def read(path):
         return f.read()
 
 
-def expect_value(case, key):
-    with open(os.path.join(case, "expect"), encoding="utf-8") as f:
-        for line in f.read().splitlines():
-            if line.startswith(key + ": "):
-                return line[len(key) + 2:].strip()
-    return ""
-
-
-def fixture(case):
-    """The folder of files that the case starts from, as the runner copies
-    them before the case's own, or None."""
-    folder = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(case))), "fixture")
-    if not os.path.isdir(folder) or expect_value(case, "fixture") == "none":
-        return None
-    return folder
-
-
-def files_of(folder):
-    return {name: read(os.path.join(folder, name)) for name in os.listdir(folder)
-            if name not in RESERVED and os.path.isfile(os.path.join(folder, name))}
-
-
 def case_files(case):
-    shared = fixture(case)
-    files = files_of(shared) if shared else {}
-    files.update(files_of(case))
-    return files
+    return {name: read(path) for name, path in case.files.items() if os.path.isfile(path)}
 
 
 def held_files(case, names):
     """The hold bits of the whole-run target for the case's held file."""
-    held = expect_value(case, "hold")
+    held = case.expect.get("hold", "").strip()
     if held == "report":
         return 8
     bits = 0
@@ -118,11 +95,11 @@ def held_files(case, names):
 
 
 def run_input(case):
-    args_path = os.path.join(case, "args")
-    if not os.path.exists(args_path) and fixture(case):
-        args_path = os.path.join(fixture(case), "args")
-    args = read(args_path).rstrip(b"\n").split(b"\n") if os.path.exists(args_path) else []
-    args += [b""] * (4 - len(args))
+    """The whole-run input of CASE, or None for a case given as a Windows
+    command line, which the target cannot take."""
+    if case.args is None:
+        return None
+    args = case.args + [b""] * (4 - len(case.args))
     files = case_files(case)
     choices, contents = [], []
     for i, name in enumerate(args[1:4]):
@@ -138,8 +115,7 @@ def run_input(case):
         else:
             choices.append(MISSING)
         contents.append(files.get(text, b""))
-    before = os.path.join(case, "report.before")
-    report = read(before) if os.path.exists(before) else b""
+    report = read(case.report_before) if case.report_before else b""
     control = bytes([choices[0] | choices[1] << 3, choices[2], held_files(case, args[1:4])])
     return SEPARATOR.join([control, args[0]] + contents + [report])
 
@@ -159,9 +135,9 @@ def write_all(folder, inputs):
 
 def main():
     cases_dir, out_dir = sys.argv[1], sys.argv[2]
-    cases = sorted(os.path.join(cases_dir, c) for c in os.listdir(cases_dir)
-                   if os.path.isdir(os.path.join(cases_dir, c)))
-    write_all(os.path.join(out_dir, "run"), (run_input(c) for c in cases))
+    cases = [harness.Case(os.path.join(cases_dir, c)) for c in sorted(os.listdir(cases_dir))
+             if os.path.isdir(os.path.join(cases_dir, c))]
+    write_all(os.path.join(out_dir, "run"), filter(None, (run_input(c) for c in cases)))
     write_all(os.path.join(out_dir, "scanner"), (i for c in cases for i in scanner_inputs(c)))
 
 
