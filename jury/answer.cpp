@@ -14,9 +14,7 @@ textio::TextFile input_file;
 
 // What keeps a task from having an answer: a stop of the checker, no points,
 // points not joined.
-bool bars_an_answer(Kind k) {
-    return stops_every_run(k) || k == Kind::points_below_one || k == Kind::point_not_joined;
-}
+bool bars_an_answer(Kind k) { return stops_every_run(k) || k == Kind::points_below_one || k == Kind::point_not_joined; }
 
 int no_answer(Findings& findings, const char* input_name, const Header& h, const EdgeScan& scan) {
     const Walk walk = walk_task_input(input_name, h, scan, findings.places(Role::input), findings);

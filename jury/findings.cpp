@@ -55,9 +55,7 @@ bool stops_every_run(Kind k) { return k <= Kind::named_cost_negative; }
 
 bool every_kind(Kind) { return true; }
 
-std::string counted(std::int64_t n, const char* noun) {
-    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
-}
+std::string counted(std::int64_t n, const char* noun) { return std::to_string(n) + " " + noun + (n == 1 ? "" : "s"); }
 
 std::int64_t Findings::problems() const {
     std::int64_t n = 0;
@@ -104,9 +102,7 @@ void Findings::print(std::FILE* to, const std::array<const char*, ROLES>& names,
     for (const Finding& f : shown_)
         if (which(f.kind)) order.push_back(&f);
     // A finding without a place is about the whole file: after its lines.
-    const auto key = [](const Finding* f) {
-        return std::make_pair(f->role, f->at == NO_PLACE ? INT64_MAX : f->at);
-    };
+    const auto key = [](const Finding* f) { return std::make_pair(f->role, f->at == NO_PLACE ? INT64_MAX : f->at); };
     std::stable_sort(order.begin(), order.end(), [&](const Finding* x, const Finding* y) { return key(x) < key(y); });
     for (int r = 0; r < ROLES; ++r) {
         const Role role = static_cast<Role>(r);

@@ -182,7 +182,7 @@ private:
     std::FILE* f_;
     std::unique_ptr<unsigned char[]> buffer_;
     unsigned char* p_;
-    unsigned char* end_;  // the data in the buffer ends here, followed by 26s
+    unsigned char* end_;     // the data in the buffer ends here, followed by 26s
     std::int64_t base_ = 0;  // the file offset of the buffer's first byte
     bool at_file_end_ = false;
     std::int64_t line_ = 1;

@@ -38,9 +38,8 @@ const EdgeLine* judge_number(Findings& findings, const Header& h, std::size_t i,
         return nullptr;
     }
     if (h.ne_valid && n.edge > h.ne) {
-        findings.note(Role::answer, Kind::names_no_edge, n.at, [&] {
-            return number(i, n.edge) + ", above NE = " + std::to_string(h.ne) + ": " + ADDS_ZERO;
-        });
+        findings.note(Role::answer, Kind::names_no_edge, n.at,
+                      [&] { return number(i, n.edge) + ", above NE = " + std::to_string(h.ne) + ": " + ADDS_ZERO; });
         return nullptr;
     }
     if (n.edge > held) {
@@ -57,9 +56,8 @@ const EdgeLine* judge_number(Findings& findings, const Header& h, std::size_t i,
         return nullptr;
     }
     if (line->w < 0) {
-        findings.note(Role::answer, Kind::named_cost_negative, n.at, [&] {
-            return number(i, n.edge) + ", of cost " + std::to_string(line->w) + ": " + STOPS;
-        });
+        findings.note(Role::answer, Kind::named_cost_negative, n.at,
+                      [&] { return number(i, n.edge) + ", of cost " + std::to_string(line->w) + ": " + STOPS; });
         ok = false;
         return nullptr;
     }
@@ -70,8 +68,9 @@ void note_short(Findings& findings, const Header& h, std::size_t held) {
     const std::int64_t count = reference_count(h);
     if (count < 0 || static_cast<std::int64_t>(held) >= count) return;
     findings.note(Role::answer, Kind::reference_short, NO_PLACE, [&] {
-        return "holds " + std::to_string(held) + " edge numbers, but the checker reads NV - 1 = " +
-               std::to_string(count) + ": the missing ones read as edge 0, of cost 0";
+        return "holds " + counted(static_cast<std::int64_t>(held), "edge number") +
+               ", but the checker reads NV - 1 = " + std::to_string(count) +
+               ": the missing ones read as edge 0, of cost 0";
     });
 }
 

@@ -22,7 +22,8 @@ bool open_source(Source& s);
 
 // Called right after each read: false when it met a malformed number.
 inline bool took_number(Source& s) {
-    if (textio::io_error == 0) [[likely]] return true;
+    if (textio::io_error == 0) [[likely]]
+        return true;
     const std::uint16_t code = textio::take_io_error();
     if (code == textio::IO_INVALID_INPUT) return false;
     if (s.failure == 0) s.failure = code;

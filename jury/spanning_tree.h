@@ -13,7 +13,7 @@
 namespace jury {
 
 struct SpanningTree {
-    std::vector<std::int32_t> edges;     // ascending
+    std::vector<std::int32_t> edges;  // ascending
     std::uint64_t cost = 0;
     std::vector<std::int32_t> unjoined;  // points that no chain of edges joins to point 1, ascending
 };

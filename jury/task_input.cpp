@@ -17,18 +17,16 @@ void judge_header(Findings& findings, const Header& h) {
             return std::string("NV is not a number the checker reads (a signed 32-bit integer); ") + STOPS;
         });
     } else if (h.nv == INT_MIN) {
-        findings.note(Role::input, Kind::points_overflow, h.nv_at, [] {
-            return std::string("NV is -2147483648: the checker's NV - 1 overflows, so ") + STOPS;
-        });
+        findings.note(Role::input, Kind::points_overflow, h.nv_at,
+                      [] { return std::string("NV is -2147483648: the checker's NV - 1 overflows, so ") + STOPS; });
     } else if (h.nv < 1) {
         findings.note(Role::input, Kind::points_below_one, h.nv_at, [&] {
             return "NV is " + std::to_string(h.nv) + ", less than one point: the checker expects " +
                    std::to_string(h.nv - 1) + " edges and rejects every answer";
         });
     } else if (h.nv > checker::NV_MAX) {
-        findings.note(Role::input, Kind::points_above_max, h.nv_at, [&] {
-            return "NV is " + std::to_string(h.nv) + ", more than 4096 points: " + STOPS;
-        });
+        findings.note(Role::input, Kind::points_above_max, h.nv_at,
+                      [&] { return "NV is " + std::to_string(h.nv) + ", more than 4096 points: " + STOPS; });
     }
     if (!h.ne_valid) {
         findings.note(Role::input, Kind::malformed_number, h.ne_at, [] {
@@ -53,9 +51,8 @@ void note_malformed(Findings& findings, std::int32_t k, const EdgeLine& line) {
                             {MALFORMED_W, line.w_at, "cost is not a number the checker reads (a signed"}};
     for (const Field& f : fields) {
         if (!(line.malformed & f.bit)) continue;
-        findings.note(Role::input, Kind::malformed_number, f.at, [&] {
-            return edge(k) + "its " + f.what + " 32-bit integer); " + STOPS;
-        });
+        findings.note(Role::input, Kind::malformed_number, f.at,
+                      [&] { return edge(k) + "its " + f.what + " 32-bit integer); " + STOPS; });
     }
 }
 
@@ -69,8 +66,8 @@ void note_end_points(Findings& findings, Kind kind, std::int32_t k, const EdgeLi
         if (bad_a && bad_b)
             which = "end points A = " + std::to_string(line.a) + " and B = " + std::to_string(line.b) + " are ";
         else
-            which = std::string("end point ") + (bad_a ? "A" : "B") + " = " +
-                    std::to_string(bad_a ? line.a : line.b) + " is ";
+            which = std::string("end point ") + (bad_a ? "A" : "B") + " = " + std::to_string(bad_a ? line.a : line.b) +
+                    " is ";
         return edge(k) + which + consequence();
     });
 }
@@ -115,9 +112,8 @@ bool judge_unusual_edge_line(Findings& findings, const Header& h, std::int32_t k
             });
     }
     if (line.w < 0) {
-        findings.note(Role::input, Kind::cost_negative, line.w_at, [&] {
-            return edge(k) + "cost " + std::to_string(line.w) + " is negative: " + LISTED_217;
-        });
+        findings.note(Role::input, Kind::cost_negative, line.w_at,
+                      [&] { return edge(k) + "cost " + std::to_string(line.w) + " is negative: " + LISTED_217; });
     }
     const std::uint32_t points = has_points(h) ? static_cast<std::uint32_t>(h.nv) : 0;
     return line.a - 1 < points && line.b - 1 < points && line.w >= 0 && line.a != line.b;
@@ -128,9 +124,10 @@ void note_missing_edge_lines(Findings& findings, const Header& h, std::int32_t h
     if (held >= wanted) return;
     findings.note(Role::input, Kind::edge_lines_missing, NO_PLACE, [&] {
         const std::string first = std::to_string(held + 1), last = std::to_string(wanted);
-        return "holds " + std::to_string(held) + " edge lines, but NE is " + std::to_string(h.ne) + ": edge" +
+        return "holds " + counted(held, "edge line") + ", but NE is " + std::to_string(h.ne) + ": edge" +
                (held + 1 == wanted ? " " + first + " reads" : "s " + first + ".." + last + " read") +
-               " as cost 0 between points 0 and 0, and " + LISTED_217;
+               " as cost 0 between points 0 and 0, and a contestant who lists " + (held + 1 == wanted ? "it" : "one") +
+               " ends the run in status 217";
     });
 }
 
