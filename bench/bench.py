@@ -165,6 +165,46 @@ def measure_limited(build, data):
         print(f"  {task:<9} {mib:>3} MiB: status {status}, {outcome}   wanted {wanted}: {'met' if met else 'MISSED'}")
 
 
+def measure_jury(build, task, repetitions):
+    """Times "mstjury answer" and "mstjury validate" against the checker on
+    TASK, alternating as measure does, and prints their ratios to the
+    checker's median wall time, measured in this same run, with the targets."""
+    targets = {"answer": 3.0, "validate": 4.0}
+    files = [os.path.join(task, name) for name in ("input", "mst", "answer")]
+    jury = os.path.join(build, "mstjury")
+    table = {
+        "mstcheck": [os.path.join(build, "mstcheck"), str(POINTS_AWARDED), *files],
+        "answer": [jury, "answer", files[0]],
+        "validate": [jury, "validate", files[0], files[2]],
+    }
+    # mstgen's reference breaks ties as mstjury does: the same edges.
+    with open(files[2], "rb") as f:
+        tree = b"".join(b"%d\n" % k for k in sorted(int(t) for t in f.read().split()))
+    names = list(table)
+    results = {name: [] for name in names}
+    for rep in range(repetitions):
+        for i in range(len(names)):
+            name = names[(rep + i) % len(names)]
+            result = run(build, table[name])
+            wrong = {"mstcheck": result.report != ACCEPTED, "answer": result.stdout != tree,
+                     "validate": not result.stdout.endswith(b": sound\n")}[name]
+            if result.status != 0 or wrong:
+                sys.exit(f"{name} ended with status {result.status}: {result.stdout[:200]!r}")
+            results[name].append(result)
+    print("\njury tools on the largest task, in the same run as the checker")
+    print(f"  {'program':<17} {'wall s':>8} {'(least)':>8} {'peak MiB':>9}")
+    medians = {}
+    for name, runs in results.items():
+        medians[name] = statistics.median(r.seconds for r in runs)
+        label = name if name == "mstcheck" else f"mstjury {name}"
+        print(f"  {label:<17} {medians[name]:8.3f} {min(r.seconds for r in runs):8.3f} "
+              f"{max(r.peak_kib for r in runs) / 1024:9.1f}")
+    for name, bound in targets.items():
+        ratio = medians[name] / medians["mstcheck"]
+        print(f"  {'mstjury ' + name + ' / mstcheck':<28} {ratio:6.2f}   target <= {bound:g}: "
+              f"{'met' if ratio <= bound else 'MISSED'}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
@@ -181,6 +221,7 @@ def main():
                                       ("mid: 4096 points, 1000000 random edges", mid, False)):
         medians = measure(args.build, task, args.repetitions)
         print_task(title, os.path.getsize(os.path.join(task, "input")), medians, with_targets)
+    measure_jury(args.build, largest, args.repetitions)
     measure_tiny(args.build, args.data, args.repetitions)
     measure_limited(args.build, args.data)
 
