@@ -17,8 +17,9 @@ constexpr int TOKEN_MAX_BYTES = 255;
 constexpr std::size_t CHUNK = std::size_t{1} << 20;
 // Kept ahead of a plain line's first byte: more than the longest plain line.
 constexpr std::size_t AHEAD = 1024;
-// Behind the byte 26 that closes the buffer, for eight-byte loads.
-constexpr std::size_t SLACK = 8;
+// Behind the byte 26 that closes the buffer, for the loads of a plain line's
+// first 32 bytes.
+constexpr std::size_t SLACK = 40;
 
 // The first byte at or after P that is not a token byte; a byte 26 behind
 // the data stops the scan.
@@ -34,17 +35,50 @@ const unsigned char* token_end(const unsigned char* p) {
     }
 }
 
+// Bit I set for each byte I of the 32 at P that is below 33.
+std::uint32_t blanks_in_32(const unsigned char* p) {
+    std::uint32_t blanks = 0;
+    for (int word = 0; word < 4; ++word) {
+        std::uint64_t chunk;
+        std::memcpy(&chunk, p + 8 * word, 8);
+        // Bit 7 of each byte of 33 and more; no carry leaves its byte.
+        const std::uint64_t tokens =
+            (((chunk & 0x7F7F7F7F7F7F7F7Fu) + 0x5F5F5F5F5F5F5F5Fu) | chunk) & 0x8080808080808080u;
+        // The eight bits, one a byte, gathered into the top byte.
+        const std::uint64_t gathered = (((~tokens & 0x8080808080808080u) >> 7) * 0x0102040810204080u) >> 56;
+        blanks |= static_cast<std::uint32_t>(gathered) << (8 * word);
+    }
+    return blanks;
+}
+
+bool ends_line_or_data(unsigned char c) { return c == '\n' || c == '\r' || c == END_MARK; }
+
 // The usual edge line, three tokens of at most 255 bytes with one blank
 // between them and LF or CR LF behind: the start of the next line, or null
 // for any other line, which the general steps take.
 const unsigned char* plain_edge_line(const unsigned char* p) {
+    // Most lines show their three blanks within 32 bytes: found at once,
+    // without a chain of scans from one token to the next.
+    std::uint32_t blanks = blanks_in_32(p);
+    const int first = std::countr_zero(blanks);
+    blanks &= blanks - 1;
+    const int second = std::countr_zero(blanks);
+    blanks &= blanks - 1;
+    const int third = std::countr_zero(blanks);
+    if (third < 32) {
+        if (first == 0 || second == first + 1 || third == second + 1) return nullptr;
+        if (ends_line_or_data(p[first]) || ends_line_or_data(p[second])) return nullptr;
+        if (p[third] == '\n') return p + third + 1;
+        if (p[third] == '\r' && p[third + 1] == '\n') return p + third + 2;
+        return nullptr;
+    }
     for (int i = 0; i < 3; ++i) {
         if (*p <= 32) return nullptr;
         const unsigned char* end = token_end(p);
         if (end - p > TOKEN_MAX_BYTES) return nullptr;
         p = end;
         if (i < 2) {
-            if (*p == '\n' || *p == '\r' || *p == END_MARK) return nullptr;
+            if (ends_line_or_data(*p)) return nullptr;
             ++p;
         }
     }
