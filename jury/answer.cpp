@@ -24,20 +24,21 @@ int no_answer(Findings& findings, const char* input_name, const Header& h, const
     return 1;
 }
 
-void print_tree(const SpanningTree& tree) {
+// One edge number a line. False when standard output does not take them.
+bool print_tree(const SpanningTree& tree) {
     std::string text;
     text.reserve(tree.edges.size() * 8);
     for (const std::int32_t edge : tree.edges) {
         text += std::to_string(edge);
         text += '\n';
     }
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
 }
 
 }  // namespace
 
 int write_answer(const char* input_name) {
-    Source input{input_file, input_name};
+    Source input{input_file, input_name, "the task input"};
     if (!open_source(input)) {
         std::fprintf(stderr, "%s: %s\n", input_name, why_unreadable(input, false).c_str());
         return 2;
@@ -59,8 +60,9 @@ int write_answer(const char* input_name) {
         note_unjoined_points(findings, tree.unjoined);
         return no_answer(findings, input_name, header, scan);
     }
-    print_tree(tree);
-    return std::fflush(stdout) == 0 ? 0 : 2;
+    if (print_tree(tree)) return 0;
+    std::fputs("mstjury: standard output cannot be written\n", stderr);
+    return 2;
 }
 
 }  // namespace jury

@@ -14,6 +14,8 @@ namespace jury {
 enum class Role : std::uint8_t { input, answer };
 inline constexpr int ROLES = 2;
 
+// In groups, by what the checker does; is_warning and stops_every_run go by
+// the order.
 enum class Kind : std::uint8_t {
     // the checker stops on every run
     malformed_number,
@@ -69,7 +71,6 @@ public:
             shown_.push_back({role, kind, at, 0, std::forward<Text>(text)()});
     }
 
-    std::int64_t count(Role role, Kind kind) const { return counts_[index(role)][index(kind)]; }
     std::int64_t problems() const;
     std::int64_t warnings() const;
     bool any(bool (*which)(Kind)) const;

@@ -31,6 +31,7 @@ std::vector<ReferenceNumber> read_reference(Source& s, std::int64_t count);
 // gives them.
 class NamedEdges {
 public:
+    NamedEdges() = default;
     explicit NamedEdges(const std::vector<ReferenceNumber>& numbers);
 
     bool names(std::int32_t k) const { return !named_.empty() && named_[static_cast<std::size_t>(k)]; }

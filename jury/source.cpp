@@ -23,7 +23,7 @@ bool open_source(Source& s) {
 }
 
 std::string why_unreadable(const Source& s, bool opened) {
-    return std::string(opened ? "cannot be read: " : "cannot be opened: ") + meaning_of(s.failure);
+    return std::string(opened ? "cannot be read as " : "cannot be opened as ") + s.what + ": " + meaning_of(s.failure);
 }
 
 }  // namespace jury

@@ -14,6 +14,7 @@ namespace jury {
 struct Source {
     textio::TextFile& file;
     const char* name;
+    const char* what;           // "the task input", "the reference answer"
     std::uint16_t failure = 0;  // the first code that was not a malformed number
 };
 
@@ -34,7 +35,7 @@ inline bool took_number(Source& s) {
 // its number.
 inline std::int64_t last_byte(const Source& s) { return textio::next_byte_offset(s.file) - 1; }
 
-// "cannot be opened: ..." or "cannot be read: ...", in words.
+// "cannot be opened as WHAT: ..." or "cannot be read as WHAT: ...", in words.
 std::string why_unreadable(const Source& s, bool opened);
 
 }  // namespace jury

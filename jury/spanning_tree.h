@@ -24,8 +24,6 @@ public:
     // memory once.
     TreeEdges(std::int32_t points, std::int32_t room);
 
-    std::int32_t points() const { return points_; }
-
     // Edges in ascending numbers; A and B in 1 .. points, A != B, COST not
     // negative.
     void add(std::int32_t edge, std::uint32_t a, std::uint32_t b, std::int32_t cost) {
