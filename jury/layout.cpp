@@ -139,8 +139,10 @@ public:
     }
 
     // A whole plain edge line in one step; false, with nothing taken, for
-    // any other line.
+    // any other line, and for every line in a build without the in-place
+    // paths, where the general steps take them all.
     bool plain_line() {
+        if (!textio::fast::ENABLED) return false;
         if (static_cast<std::size_t>(end_ - p_) < AHEAD && !at_file_end_) refill();
         const unsigned char* next = plain_edge_line(p_);
         if (next == nullptr) return false;
