@@ -8,6 +8,11 @@
 
 namespace checker {
 
+// Never defined and not constexpr: a text that calls one of these cannot be
+// turned into bytes while compiling, and the compiler names the reason.
+void letter_without_a_windows_1251_byte();
+void letter_outside_the_basic_multilingual_plane();
+
 template <std::size_t N>
 struct Cp1251Text {
     char bytes[N] = {};
@@ -29,7 +34,7 @@ consteval unsigned char cp1251_byte(char32_t c) {
         case U'Ґ': return 0xA5;
         case U'ґ': return 0xB4;
         case U'’': return 0x92;
-        default: throw "letter without a Windows-1251 byte";
+        default: letter_without_a_windows_1251_byte(); return 0;
     }
 }
 
@@ -49,7 +54,8 @@ consteval Cp1251Text<N> cp1251(const char8_t (&utf8)[N]) {
             c = (char32_t(b & 0x0F) << 12) | (char32_t(utf8[i + 1] & 0x3F) << 6) | (utf8[i + 2] & 0x3F);
             i += 3;
         } else {
-            throw "letter outside the Basic Multilingual Plane";
+            letter_outside_the_basic_multilingual_plane();
+            return out;
         }
         out.bytes[out.size++] = static_cast<char>(cp1251_byte(c));
     }
