@@ -17,10 +17,10 @@ namespace {
 
 // Inlined into the loop: a call per edge line would cost the line its
 // numbers, passed through memory.
-[[gnu::always_inline]] inline void store_edge(std::int32_t k, const textio::LineOfThree& line) {
+[[gnu::always_inline]] inline void store_edge(EDGE* table, std::int32_t k, const textio::LineOfThree& line) {
     if (k > NE_MAX) textio::stop_range();
     if (!end_point_fits(line.a) || !end_point_fits(line.b)) textio::stop_range();
-    E[k] = {line.c, static_cast<std::uint16_t>(line.a), static_cast<std::uint16_t>(line.b)};
+    table[k] = {line.c, static_cast<std::uint16_t>(line.a), static_cast<std::uint16_t>(line.b)};
 }
 
 // Taken only now that NE is known, so that a small task runs under a tight
@@ -36,11 +36,14 @@ void take_edge_table() {
 void read_edges() {
     const std::int32_t last = NE;
     textio::LineOfThreeReader lines(F0);
+    // E in a register: the reader's calls could change it as far as the
+    // compiler knows.
+    EDGE* const table = E;
     // The line index lives in a register while reading; K takes its value
     // when the reading ends, and nothing looks at K in between.
     std::int32_t k = 1;
     for (; k <= last; ++k) {
-        store_edge(k, lines.next());
+        store_edge(table, k, lines.next());
         // Past the end of the data every line reads as 0 0 0, so the rest of
         // the loop would store zeros over entries that are zero already, then
         // meet the same range stop at NE_MAX + 1; going there at once spares

@@ -77,17 +77,12 @@ inline std::uint32_t value_of_leading_digits(std::uint64_t chunk, int n) {
     return static_cast<std::uint32_t>((v * ((std::uint64_t{10000} << 32) + 1)) >> 32);
 }
 
-// Behind eight digits, a ninth and a tenth join M; only the tenth can pass
-// LIMIT. Returns the first byte behind the digits, or null past the limit.
-[[gnu::always_inline]] inline const unsigned char* ninth_and_tenth_digits(const unsigned char* p, std::uint32_t limit,
-                                                                          std::uint32_t& m) {
-    if (!is_digit(*p)) return p;
-    m = m * 10 + (*p++ - '0');
-    if (!is_digit(*p)) return p;
-    const std::uint32_t d = *p - '0';
-    if (m > limit / 10 || (m == limit / 10 && d > limit % 10)) return nullptr;
+// The tenth digit D joins M, nine digits, unless that passes LIMIT; nine
+// digits never do.
+[[gnu::always_inline]] inline bool append_tenth_digit(std::uint32_t& m, std::uint32_t d, std::uint32_t limit) {
+    if (m > limit / 10 || (m == limit / 10 && d > limit % 10)) return false;
     m = m * 10 + d;
-    return p + 1;
+    return true;
 }
 
 // The digits at P, at least one and at most ten, their value at most LIMIT:
@@ -104,7 +99,10 @@ inline std::uint32_t value_of_leading_digits(std::uint64_t chunk, int n) {
     if (n == 0) return nullptr;
     std::uint32_t m = value_of_leading_digits(chunk, n);
     p += n;
-    if (n == 8 && !(p = ninth_and_tenth_digits(p, limit, m))) return nullptr;
+    if (n == 8 && is_digit(*p)) {
+        m = m * 10 + (*p++ - '0');
+        if (is_digit(*p) && !append_tenth_digit(m, *p++ - '0', limit)) return nullptr;
+    }
     value = m;
     return p;
 }
