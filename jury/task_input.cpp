@@ -1,5 +1,6 @@
 #include "jury/task_input.h"
 
+#include <algorithm>
 #include <climits>
 #include <string>
 
@@ -94,11 +95,11 @@ bool judge_unusual_edge_line(Findings& findings, const Header& h, std::int32_t k
         return false;
     }
     note_end_points(
-        findings, Kind::end_point_above_65535, k, line, [](std::uint32_t p) { return p > checker::END_POINT_MAX; },
+        findings, Kind::end_point_above_65535, k, line, [](std::uint32_t p) { return !checker::end_point_fits(p); },
         [&] { return "above 65535: " + std::string(STOPS); });
     note_end_points(
         findings, Kind::end_point_outside_table, k, line,
-        [](std::uint32_t p) { return p <= checker::END_POINT_MAX && (p == 0 || p > checker::NV_MAX); },
+        [](std::uint32_t p) { return checker::end_point_fits(p) && (p == 0 || p > checker::NV_MAX); },
         [&] { return "outside 1..4096: " + std::string(LISTED_217); });
     if (has_points(h)) {
         const auto nv = static_cast<std::uint32_t>(h.nv);

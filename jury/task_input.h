@@ -3,7 +3,6 @@
 // line skipped). Nothing after edge line NE is read.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -31,7 +30,7 @@ inline bool has_points(const Header& h) { return h.nv_valid && h.nv >= 1 && h.nv
 // How many edge lines the checker reads before it either is done or stops;
 // with NE unreadable, as many as the table holds.
 inline std::int32_t edge_line_reads(const Header& h) {
-    return h.ne_valid ? std::clamp(h.ne, 0, checker::NE_MAX) : checker::NE_MAX;
+    return h.ne_valid ? checker::table_last(h.ne) : checker::NE_MAX;
 }
 
 inline constexpr std::uint8_t MALFORMED_A = 1, MALFORMED_B = 2, MALFORMED_W = 4;
