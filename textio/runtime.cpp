@@ -36,8 +36,8 @@ struct ErrorKind {
 // Error numbers the checker's own checks and file failures produce, then the
 // ones that can only arrive as an operating-system code passed through.
 constexpr ErrorKind ERROR_TABLE[] = {
-    {201, "ERangeError", "Range check error"},
-    {215, "EIntOverflow", "Arithmetic overflow"},
+    {RANGE_ERROR, "ERangeError", "Range check error"},
+    {OVERFLOW_ERROR, "EIntOverflow", "Arithmetic overflow"},
     {2, "EInOutError", "File not found"},
     {3, "EInOutError", "Invalid filename"},
     {4, "EInOutError", "Too many open files"},
@@ -53,7 +53,7 @@ constexpr ErrorKind ERROR_TABLE[] = {
     {106, "EInOutError", "Invalid input"},
 
     {1, "EOutOfMemory", "Out of memory"},
-    {203, "EOutOfMemory", "Out of memory"},
+    {OUT_OF_MEMORY_ERROR, "EOutOfMemory", "Out of memory"},
     {204, "EInvalidPointer", "Invalid pointer operation"},
     {200, "EDivByZero", "Division by zero"},
     {205, "EOverflow", "Floating point overflow"},
