@@ -31,11 +31,14 @@ void command_argument(int i, char (&out)[256]);
 // True when NAME is an existing entry other than a directory.
 bool file_exists(const char* name);
 
-// Opens an existing file for reading that no other handle may share.
+// Opens an existing regular file for reading that no other handle may
+// share; anything else (a directory, a device, a pipe, a socket) is refused
+// with code 5.
 Handle open_for_reading(const char* name, std::uint16_t& code);
 
 // Creates the file, or cuts an existing one to length 0, for writing only
-// and with no sharing. An existing file is never cut when it is refused.
+// and with no sharing. A link in its place, or a file with a second name, is
+// refused with code 5; an existing file is never cut when it is refused.
 Handle create_for_writing(const char* name, std::uint16_t& code);
 
 // Reads up to SIZE bytes; returns how many came, 0 at the end of the file.

@@ -56,14 +56,14 @@ std::uint16_t code_from_errno(int e, const char* name) {
         case ENOTDIR: return 3;
         case EMFILE:
         case ENFILE: return 4;
-        // ELOOP: the report is a symbolic link, which it is never opened through.
         case EACCES:
         case EPERM:
         case EWOULDBLOCK:
         case EISDIR:
         case ETXTBSY:
         case ENXIO:
-        case ELOOP: return 5;
+        case ELOOP:  // the report is a symbolic link, which it is never opened through
+            return 5;
         case ENOSPC:
         case EDQUOT:
         case EFBIG: return 101;
