@@ -23,6 +23,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import harness  # noqa: E402
+
 TIME_LIMIT = 120
 
 
@@ -53,10 +56,6 @@ def lines_of(data, what, problems):
     return [line[:-1] if line.endswith("\r") else line for line in lines]
 
 
-def contents(folder):
-    return {name: open(os.path.join(folder, name), "rb").read() for name in sorted(os.listdir(folder))}
-
-
 def compare(what, got, wanted, problems):
     if got == wanted:
         return
@@ -77,14 +76,13 @@ def run_case(case, launch, binary):
         for name in os.listdir(case):
             if name != "expect":
                 shutil.copy(os.path.join(case, name), os.path.join(run_dir, name))
-        before = contents(run_dir)
+        before = harness.snapshot(run_dir)
         try:
             result = subprocess.run(launch + [binary] + expect["args"].split(), cwd=run_dir,
                                     stdin=subprocess.DEVNULL, capture_output=True, timeout=TIME_LIMIT)
         except subprocess.TimeoutExpired:
             return ["no end within %d seconds" % TIME_LIMIT]
-        if contents(run_dir) != before:
-            problems.append("a file of the run directory was created or changed")
+        harness.check_untouched(before, harness.snapshot(run_dir), problems, keep=())
     if result.returncode != int(expect["status"]):
         problems.append("status %d, expected %s" % (result.returncode, expect["status"]))
     out = lines_of(result.stdout, "standard output", problems)
@@ -106,20 +104,10 @@ def main():
     options = parser.parse_args()
     launch = shlex.split(options.launch)
     binary = os.path.abspath(options.binary)
-    passed = failed = 0
+    tally = harness.Tally()
     for case in options.cases:
-        name = os.path.basename(os.path.normpath(case))
-        problems = run_case(case, launch, binary)
-        if problems:
-            failed += 1
-            print("FAIL %s" % name)
-            for p in problems:
-                print("    " + p)
-        else:
-            passed += 1
-            print("ok   %s" % name)
-    print("%d passed, %d failed" % (passed, failed))
-    return 1 if failed else 0
+        tally.record(os.path.basename(os.path.normpath(case)), run_case(case, launch, binary))
+    return tally.finish()
 
 
 if __name__ == "__main__":
