@@ -6,10 +6,10 @@ namespace {
 
 std::string meaning_of(std::uint16_t code) {
     switch (code) {
-        case 2: return "no such file";
-        case 3: return "a folder on its path does not exist";
-        case 4: return "too many open files";
-        case 5: return "access refused, or another program holds it open";
+        case platform::io::FILE_NOT_FOUND: return "no such file";
+        case platform::io::PATH_NOT_FOUND: return "a folder on its path does not exist";
+        case platform::io::TOO_MANY_OPEN_FILES: return "too many open files";
+        case platform::io::ACCESS_DENIED: return "access refused, or another program holds it open";
         default: return "system error " + std::to_string(code);
     }
 }

@@ -2,15 +2,34 @@
 // portable; each operating system has one implementation file beside it.
 //
 // Failures come back as I/O codes (0 = success) already put through the
-// code mapping: 2 file not found, 3 path not found, 4 too many open files,
-// 5 access refused or file held elsewhere, 101 disk full, 150..162 device
-// failures, anything else a non-zero code of its own.
+// code mapping (the set below); any other failure is a non-zero code of its
+// own.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 namespace platform {
+
+// The I/O codes, one set for every layer: the system's failures as the code
+// mapping gives them, then the scanner's and the report's own.
+namespace io {
+inline constexpr std::uint16_t FILE_NOT_FOUND = 2;
+inline constexpr std::uint16_t PATH_NOT_FOUND = 3;
+inline constexpr std::uint16_t TOO_MANY_OPEN_FILES = 4;
+// Refused access, a file held elsewhere, or anything that is not a file
+// this run may read or write.
+inline constexpr std::uint16_t ACCESS_DENIED = 5;
+inline constexpr std::uint16_t DISK_FULL = 101;
+inline constexpr std::uint16_t NOT_OPEN = 103;
+inline constexpr std::uint16_t NOT_FOR_INPUT = 104;
+inline constexpr std::uint16_t NOT_FOR_OUTPUT = 105;
+inline constexpr std::uint16_t INVALID_INPUT = 106;
+// Device and medium failures, from a write-protected medium to a general
+// failure, in the order of the Windows errors 19 .. 31.
+inline constexpr std::uint16_t WRITE_PROTECTED = 150;
+inline constexpr std::uint16_t GENERAL_FAILURE = 162;
+}  // namespace io
 
 using Handle = std::intptr_t;
 inline constexpr Handle NO_HANDLE = -1;

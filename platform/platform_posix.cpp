@@ -40,22 +40,22 @@ alignas(16) unsigned char fault_stack[FAULT_STACK_BYTES];
 // does not exist is a missing path (3), not a missing file (2).
 std::uint16_t missing_code(const char* name) {
     const char* slash = std::strrchr(name, '/');
-    if (slash == nullptr || slash == name) return 2;
+    if (slash == nullptr || slash == name) return io::FILE_NOT_FOUND;
     char directory[256];
     const std::size_t size = static_cast<std::size_t>(slash - name);
-    if (size >= sizeof directory) return 3;
+    if (size >= sizeof directory) return io::PATH_NOT_FOUND;
     std::memcpy(directory, name, size);
     directory[size] = '\0';
     struct stat st;
-    return stat(directory, &st) == 0 && S_ISDIR(st.st_mode) ? 2 : 3;
+    return stat(directory, &st) == 0 && S_ISDIR(st.st_mode) ? io::FILE_NOT_FOUND : io::PATH_NOT_FOUND;
 }
 
 std::uint16_t code_from_errno(int e, const char* name) {
     switch (e) {
         case ENOENT: return missing_code(name);
-        case ENOTDIR: return 3;
+        case ENOTDIR: return io::PATH_NOT_FOUND;
         case EMFILE:
-        case ENFILE: return 4;
+        case ENFILE: return io::TOO_MANY_OPEN_FILES;
         case EACCES:
         case EPERM:
         case EWOULDBLOCK:
@@ -63,13 +63,13 @@ std::uint16_t code_from_errno(int e, const char* name) {
         case ETXTBSY:
         case ENXIO:
         case ELOOP:  // the report is a symbolic link, which it is never opened through
-            return 5;
+            return io::ACCESS_DENIED;
         case ENOSPC:
         case EDQUOT:
-        case EFBIG: return 101;
-        case EROFS: return 150;
-        case EIO: return 162;
-        default: return e != 0 ? static_cast<std::uint16_t>(e) : 162;
+        case EFBIG: return io::DISK_FULL;
+        case EROFS: return io::WRITE_PROTECTED;
+        case EIO: return io::GENERAL_FAILURE;
+        default: return e != 0 ? static_cast<std::uint16_t>(e) : io::GENERAL_FAILURE;
     }
 }
 
@@ -147,7 +147,7 @@ Handle open_for_reading(const char* name, std::uint16_t& code) {
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        code = 5;
+        code = io::ACCESS_DENIED;
         return NO_HANDLE;
     }
     make_blocking(fd);
@@ -180,7 +180,7 @@ Handle create_for_writing(const char* name, std::uint16_t& code) {
     // which cutting the report would cut too.
     if (existed && (fstat(fd, &st) != 0 || (st.st_mode & 0222) == 0 || st.st_nlink > 1)) {
         ::close(fd);
-        code = 5;
+        code = io::ACCESS_DENIED;
         return NO_HANDLE;
     }
     if (!lock_exclusively(fd, code)) return NO_HANDLE;

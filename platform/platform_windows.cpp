@@ -31,18 +31,14 @@ FaultHandler fault_handler = nullptr;
 constexpr std::size_t FAULT_STACK_BYTES = 64 * 1024;
 alignas(16) unsigned char fault_stack[FAULT_STACK_BYTES];
 
-// Device and medium failures, from a write-protected medium to a general
-// failure, keep their order as I/O codes 150 .. 162.
-constexpr std::uint16_t DEVICE_FAILURE_CODES = 150;
-
 std::uint16_t code_from_error(DWORD error) {
     if (error >= ERROR_WRITE_PROTECT && error <= ERROR_GEN_FAILURE)
-        return static_cast<std::uint16_t>(DEVICE_FAILURE_CODES + (error - ERROR_WRITE_PROTECT));
+        return static_cast<std::uint16_t>(io::WRITE_PROTECTED + (error - ERROR_WRITE_PROTECT));
     switch (error) {
-        case ERROR_SHARING_VIOLATION: return 5;
-        case ERROR_DISK_FULL: return 101;
-        case ERROR_DIR_NOT_EMPTY: return 5;
-        case ERROR_ALREADY_EXISTS: return 5;
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_DIR_NOT_EMPTY:
+        case ERROR_ALREADY_EXISTS: return io::ACCESS_DENIED;
+        case ERROR_DISK_FULL: return io::DISK_FULL;
         default: return static_cast<std::uint16_t>(error & 0xFFFF);
     }
 }
@@ -169,7 +165,7 @@ Handle open_for_reading(const char* name, std::uint16_t& code) {
     // A console or a device would be read for ever, or wait for input.
     if (GetFileType(h) != FILE_TYPE_DISK) {
         CloseHandle(h);
-        code = 5;
+        code = io::ACCESS_DENIED;
         return NO_HANDLE;
     }
     return reinterpret_cast<Handle>(h);
@@ -196,7 +192,7 @@ bool leads_elsewhere(const SystemName& name) {
 Handle create_for_writing(const char* name, std::uint16_t& code) {
     const SystemName system_name(name);
     if (leads_elsewhere(system_name)) {
-        code = 5;
+        code = io::ACCESS_DENIED;
         return NO_HANDLE;
     }
     const HANDLE h = CreateFileA(system_name.get(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,

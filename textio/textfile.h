@@ -42,11 +42,11 @@ inline constexpr std::int32_t BUFFER_BYTES = 1 << 20;
 // The in-place reads load eight bytes at a time.
 inline constexpr std::int32_t BUFFER_SLACK = 8;
 
-inline constexpr std::uint16_t IO_DISK_FULL = 101;
-inline constexpr std::uint16_t IO_NOT_OPEN = 103;
-inline constexpr std::uint16_t IO_NOT_FOR_INPUT = 104;
-inline constexpr std::uint16_t IO_NOT_FOR_OUTPUT = 105;
-inline constexpr std::uint16_t IO_INVALID_INPUT = 106;
+inline constexpr std::uint16_t IO_DISK_FULL = platform::io::DISK_FULL;
+inline constexpr std::uint16_t IO_NOT_OPEN = platform::io::NOT_OPEN;
+inline constexpr std::uint16_t IO_NOT_FOR_INPUT = platform::io::NOT_FOR_INPUT;
+inline constexpr std::uint16_t IO_NOT_FOR_OUTPUT = platform::io::NOT_FOR_OUTPUT;
+inline constexpr std::uint16_t IO_INVALID_INPUT = platform::io::INVALID_INPUT;
 
 enum class FileState : std::uint8_t { closed, reading, writing };
 
