@@ -12,6 +12,8 @@
 // existing report with no write permission bits at all is refused even for
 // root, as a read-only file is on Windows.
 #include "platform/platform.h"
+// The capture build keeps the functions marked MSTCHECK_SYSTEM as system_*.
+#include "platform/capture.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -124,7 +126,7 @@ void start(int argc, char** argv, FaultHandler on_fault) {
     route_processor_faults();
 }
 
-void command_argument(int i, char (&out)[256]) {
+void MSTCHECK_SYSTEM(command_argument)(int i, char (&out)[256]) {
     const char* text = i < argument_count ? arguments[i] : "";
     std::size_t n = 0;
     for (; n < sizeof out - 1 && text[n] != '\0'; ++n) out[n] = text[n];
@@ -154,7 +156,7 @@ Handle open_for_reading(const char* name, std::uint16_t& code) {
     return lock_exclusively(fd, code) ? fd : NO_HANDLE;
 }
 
-Handle create_for_writing(const char* name, std::uint16_t& code) {
+Handle MSTCHECK_SYSTEM(create_for_writing)(const char* name, std::uint16_t& code) {
     // O_NONBLOCK: a report that is a named pipe with no reader is refused at
     // once instead of waiting. O_NOFOLLOW on every open: a link planted in
     // the run directory must not lead the verdict into another file, and
@@ -202,13 +204,13 @@ std::int32_t read(Handle h, unsigned char* to, std::int32_t size, std::uint16_t&
     }
 }
 
-bool write(Handle h, const unsigned char* from, std::int32_t size) {
+bool MSTCHECK_SYSTEM(write)(Handle h, const unsigned char* from, std::int32_t size) {
     if (size == 0) return true;
     const ssize_t n = ::write(static_cast<int>(h), from, static_cast<std::size_t>(size));
     return n == size;
 }
 
-void close(Handle h) { ::close(static_cast<int>(h)); }
+void MSTCHECK_SYSTEM(close)(Handle h) { ::close(static_cast<int>(h)); }
 
 bool tell(Handle h, std::int64_t& offset) {
     const off_t at = lseek(static_cast<int>(h), 0, SEEK_CUR);
@@ -220,7 +222,7 @@ bool seek(Handle h, std::int64_t offset) {
     return lseek(static_cast<int>(h), static_cast<off_t>(offset), SEEK_SET) == offset;
 }
 
-void write_standard_output(const char* text, std::int32_t size) {
+void MSTCHECK_SYSTEM(write_standard_output)(const char* text, std::int32_t size) {
     while (size > 0) {
         const ssize_t n = ::write(STDOUT_FILENO, text, static_cast<std::size_t>(size));
         if (n < 0 && errno == EINTR) continue;
@@ -235,7 +237,7 @@ void* zeroed_memory(std::size_t size) {
     return memory == MAP_FAILED ? nullptr : memory;
 }
 
-[[noreturn]] void exit_process(std::int32_t status) { _exit(status); }
+[[noreturn]] void MSTCHECK_SYSTEM(exit_process)(std::int32_t status) { _exit(status); }
 
 std::uint32_t code_position(const void* address) {
     // Relative to the start of the image, so that the same place prints the

@@ -9,6 +9,8 @@
 // reached through a reparse point (a symbolic link, a junction) nor cut
 // while it has a second name.
 #include "platform/platform.h"
+// The capture build keeps the functions marked MSTCHECK_SYSTEM as system_*.
+#include "platform/capture.h"
 
 #include <cstddef>
 
@@ -141,7 +143,7 @@ void start(int, char**, FaultHandler on_fault) {
     SetUnhandledExceptionFilter(on_unhandled_exception);
 }
 
-void command_argument(int i, char (&out)[256]) {
+void MSTCHECK_SYSTEM(command_argument)(int i, char (&out)[256]) {
     out[0] = '\0';
     const unsigned char* p = command_line;
     // Word 0 is the program's name.
@@ -189,7 +191,7 @@ bool leads_elsewhere(const SystemName& name) {
 
 }  // namespace
 
-Handle create_for_writing(const char* name, std::uint16_t& code) {
+Handle MSTCHECK_SYSTEM(create_for_writing)(const char* name, std::uint16_t& code) {
     const SystemName system_name(name);
     if (leads_elsewhere(system_name)) {
         code = io::ACCESS_DENIED;
@@ -214,13 +216,13 @@ std::int32_t read(Handle h, unsigned char* to, std::int32_t size, std::uint16_t&
     return 0;
 }
 
-bool write(Handle h, const unsigned char* from, std::int32_t size) {
+bool MSTCHECK_SYSTEM(write)(Handle h, const unsigned char* from, std::int32_t size) {
     DWORD count = 0;
     return WriteFile(reinterpret_cast<HANDLE>(h), from, static_cast<DWORD>(size), &count, nullptr) &&
            count == static_cast<DWORD>(size);
 }
 
-void close(Handle h) { CloseHandle(reinterpret_cast<HANDLE>(h)); }
+void MSTCHECK_SYSTEM(close)(Handle h) { CloseHandle(reinterpret_cast<HANDLE>(h)); }
 
 bool tell(Handle h, std::int64_t& offset) {
     LONG high = 0;
@@ -239,7 +241,7 @@ bool seek(Handle h, std::int64_t offset) {
     return !(low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR);
 }
 
-void write_standard_output(const char* text, std::int32_t size) {
+void MSTCHECK_SYSTEM(write_standard_output)(const char* text, std::int32_t size) {
     const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     if (out == nullptr || out == INVALID_HANDLE_VALUE) return;
     while (size > 0) {
@@ -257,7 +259,7 @@ void* zeroed_memory(std::size_t size) { return VirtualAlloc(nullptr, size, MEM_R
 // the pages in themselves.
 void back_table_ahead(void*, std::size_t) {}
 
-[[noreturn]] void exit_process(std::int32_t status) { ExitProcess(static_cast<UINT>(status)); }
+[[noreturn]] void MSTCHECK_SYSTEM(exit_process)(std::int32_t status) { ExitProcess(static_cast<UINT>(status)); }
 
 std::uint32_t code_position(const void* address) {
     // Relative to the image base, so that the same place prints the same
