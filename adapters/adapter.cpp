@@ -24,6 +24,24 @@ void start(int argc, char** argv) { textio::start(argc, argv); }
 
 void own_argument(int i, char (&out)[256]) { platform::system_command_argument(i, out); }
 
+bool take_names(std::initializer_list<char (*)[256]> names, const char* usage, Text& why) {
+    int i = 0;
+    for (char(*name)[256] : names) {
+        own_argument(++i, *name);
+        if ((*name)[0] == '\0') {
+            why.clear();
+            why.add(usage);
+            return false;
+        }
+        if (why.size() == 0 && length(*name) > NAME_MAX_BYTES)
+            why.add("a file name is longer than ")
+                .add(static_cast<std::int64_t>(NAME_MAX_BYTES))
+                .add(" bytes: ")
+                .add(*name);
+    }
+    return why.size() == 0;
+}
+
 void run_pass(const char* input, const char* output, const char* answer_name, Answer answer_with) {
     answer = answer_with;
     const char* const arguments[] = {POINTS, input, output, answer_name};

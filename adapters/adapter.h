@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "adapters/judgement.h"
 
@@ -33,6 +34,10 @@ void start(int argc, char** argv);
 // The adapter's own argument I (1-based), cut to 255 bytes; empty when it
 // is not there.
 void own_argument(int i, char (&out)[256]);
+
+// The adapter's own arguments 1, 2, ... into NAMES, file names for the pass;
+// false with WHY when one is missing (USAGE) or too long.
+bool take_names(std::initializer_list<char (*)[256]> names, const char* usage, Text& why);
 
 // Runs the checker's pass on the three files and hands its judgement to
 // ANSWER. The names must stay as they are until the process ends.

@@ -7,8 +7,6 @@
 // shown to the contestant. A judge failure is status 1, the message on
 // standard error and nothing on standard output, which CMS takes as an
 // evaluation failure.
-#include <initializer_list>
-
 #include "adapters/adapter.h"
 
 namespace {
@@ -17,6 +15,8 @@ using adapters::Outcome;
 using adapters::Text;
 
 constexpr std::int32_t EVALUATION_FAILED = 1;
+
+constexpr char USAGE[] = "usage: mstcheck-cms INPUT CORRECT_OUTPUT CONTESTANT_OUTPUT";
 
 char input[256], correct_output[256], contestant_output[256];
 
@@ -39,15 +39,8 @@ void answer_with(const adapters::Judgement& judgement) {
 
 int main(int argc, char** argv) {
     adapters::start(argc, argv);
-    adapters::own_argument(1, input);
-    adapters::own_argument(2, correct_output);
-    adapters::own_argument(3, contestant_output);
     Text why;
-    if (input[0] == '\0' || correct_output[0] == '\0' || contestant_output[0] == '\0')
-        adapters::fail_before_pass(why.add("usage: mstcheck-cms INPUT CORRECT_OUTPUT CONTESTANT_OUTPUT"), answer_with);
-    for (const char* name : {input, correct_output, contestant_output}) {
-        if (adapters::length(name) > adapters::NAME_MAX_BYTES)
-            adapters::fail_before_pass(why.add("a file name is longer than 254 bytes: ").add(name), answer_with);
-    }
+    if (!adapters::take_names({&input, &correct_output, &contestant_output}, USAGE, why))
+        adapters::fail_before_pass(why, answer_with);
     adapters::run_pass(input, contestant_output, correct_output, answer_with);
 }

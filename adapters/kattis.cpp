@@ -14,8 +14,6 @@
 // validator's private directory, and that copy is removed before the
 // answer. On Linux a regular file on standard input is judged in place,
 // through /proc/self/fd/0.
-#include <initializer_list>
-
 #include "adapters/adapter.h"
 #include "checker/report.h"
 
@@ -28,6 +26,8 @@ constexpr std::int32_t ACCEPTED = 42;
 constexpr std::int32_t REJECTED = 43;
 constexpr std::int32_t JUDGE_ERROR = 1;
 constexpr std::int32_t COPY_BUFFER_BYTES = 64 * 1024;
+
+constexpr char USAGE[] = "usage: mstcheck-kattis INPUT ANSWER FEEDBACK_DIR [flags...] < contestant_output";
 
 char input[256], answer[256], feedback_dir[256];
 char contestant_output[256];
@@ -128,16 +128,9 @@ void keep_contestant_output() {
 
 int main(int argc, char** argv) {
     adapters::start(argc, argv);
-    adapters::own_argument(1, input);
-    adapters::own_argument(2, answer);
-    adapters::own_argument(3, feedback_dir);
+    // No answer in FEEDBACK_DIR before it is known to be there.
     Text why;
-    if (input[0] == '\0' || answer[0] == '\0' || feedback_dir[0] == '\0')
-        judge_error(why.add("usage: mstcheck-kattis INPUT ANSWER FEEDBACK_DIR [flags...] < contestant_output"));
-    for (const char* name : {input, answer, feedback_dir}) {
-        if (adapters::length(name) > adapters::NAME_MAX_BYTES)
-            judge_error(why.add("a file name is longer than 254 bytes: ").add(name));
-    }
+    if (!adapters::take_names({&input, &answer, &feedback_dir}, USAGE, why)) judge_error(why);
     keep_contestant_output();
     adapters::run_pass(input, contestant_output, answer, answer_with);
 }

@@ -11,8 +11,6 @@
 // result: <?xml version="1.0" encoding="utf-8"?><result
 // outcome="accepted|wrong-answer|presentation-error|fail">message</result>.
 // A result file that cannot be written is a judge failure.
-#include <initializer_list>
-
 #include "adapters/adapter.h"
 
 namespace {
@@ -41,6 +39,8 @@ Convention convention(Outcome outcome) {
     }
     return {JUDGE_FAILURE, "FAIL", "fail"};
 }
+
+constexpr char USAGE[] = "usage: mstcheck-testlib INPUT OUTPUT ANSWER [RESULT_FILE [-appes]]";
 
 char input[256], output[256], answer[256], result_file[256];
 bool appes = false;
@@ -88,25 +88,18 @@ bool is_appes(const char (&word)[256]) {
 
 int main(int argc, char** argv) {
     adapters::start(argc, argv);
-    adapters::own_argument(1, input);
-    adapters::own_argument(2, output);
-    adapters::own_argument(3, answer);
+    Text why;
+    const bool named = adapters::take_names({&input, &output, &answer}, USAGE, why);
     adapters::own_argument(4, result_file);
     char mode[256];
     adapters::own_argument(5, mode);
     appes = is_appes(mode);
-    Text why;
     if (adapters::length(result_file) > adapters::NAME_MAX_BYTES) {
-        why.add("the result file's name is longer than 254 bytes: ").add(result_file);
+        why.clear();
+        why.add("the result file's name is too long: ").add(result_file);
         result_file[0] = '\0';
-    } else if (input[0] == '\0' || output[0] == '\0' || answer[0] == '\0') {
-        why.add("usage: mstcheck-testlib INPUT OUTPUT ANSWER [RESULT_FILE [-appes]]");
-    } else {
-        for (const char* name : {input, output, answer}) {
-            if (adapters::length(name) > adapters::NAME_MAX_BYTES)
-                why.add("a file name is longer than 254 bytes: ").add(name);
-        }
+        adapters::fail_before_pass(why, answer_with);
     }
-    if (why.size() > 0) adapters::fail_before_pass(why, answer_with);
+    if (!named) adapters::fail_before_pass(why, answer_with);
     adapters::run_pass(input, output, answer, answer_with);
 }

@@ -318,6 +318,44 @@ def run_usage(lane, adapter):
     return problems
 
 
+def run_judge_channel_faults(lane, adapter):
+    """Rows of the adapters' own failures, outside the checker's table: a
+    name too long for the pass (named by the 255 bytes that the command line
+    gives), and a judge's file that cannot be written (testlib's result file,
+    Kattis's FEEDBACK_DIR), which must not pass for the verdict."""
+    long_name = "n" * 260
+    cases = [("name-longer-than-254-bytes", [long_name, "out", "ans"] if adapter != "kattis" else
+              [long_name, "ans", "../feedback"], "a file name is longer than 254 bytes: " + long_name[:255])]
+    if adapter in ("testlib", "ejudge"):
+        cases.append(("result-file-not-writable", ["in", "out", "ans", "../nowhere/result.xml", "-appes"],
+                      "the result file ../nowhere/result.xml cannot be written; the judgement was: ok Все гаразд "
+                      "(accepted)"))
+    if adapter == "kattis":
+        cases.append(("feedback-dir-missing", ["in", "ans", "../nowhere"],
+                      "the feedback file ../nowhere/judgemessage.txt cannot be written; the judgement was: "
+                      "the copy of the contestant output cannot be created: ../nowhere/mstcheck-contestant-output"))
+    for name, args, message in cases:
+        problems = []
+        with tempfile.TemporaryDirectory(prefix="mstcheck-adapter-") as scratch:
+            os.chmod(scratch, 0o755)
+            run_dir = os.path.join(scratch, "run")
+            os.mkdir(run_dir)
+            os.mkdir(os.path.join(scratch, "feedback"))
+            give_to(lane.user, os.path.join(scratch, "feedback"))
+            lay_out({}, run_dir, lane.platform, False)
+            before = harness.snapshot(scratch)
+            done = subprocess.run(lane.command(args), cwd=run_dir, input=b"2 1\n", capture_output=True,
+                                  timeout=TIME_LIMIT)
+            harness.check_untouched(before, harness.snapshot(scratch), problems, keep=())
+        if done.returncode != STATUSES[adapter]["failure"]:
+            problems.append("status %d, expected %d" % (done.returncode, STATUSES[adapter]["failure"]))
+        check_line("standard error", done.stderr, message, problems,
+                   "FAIL " if adapter in ("testlib", "ejudge") else "")
+        if done.stdout:
+            problems.append("standard output: %r" % done.stdout[:200])
+        yield name, problems
+
+
 def controls(lane):
     """The confinement holds: no new process, no file in the run directory."""
     problems = []
@@ -403,6 +441,8 @@ def main():
         if options.confined:
             tally.record("confinement controls", controls(lane))
         tally.record("usage", run_usage(lane, options.adapter))
+        for name, problems in run_judge_channel_faults(lane, options.adapter):
+            tally.record(name, problems)
         for entry in TABLE:
             row = Row(*entry)
             for label, args, stdin_kind in ways(options.adapter, row):
