@@ -1,13 +1,19 @@
 // Windows implementation of the platform layer, on kernel32 alone: the C
 // run-time library is used for neither files nor arguments.
 //
-// No sharing is the open mode itself (share mode 0): while any handle to a
-// file is open, another open of it fails with a sharing violation (code 5),
-// and CREATE_ALWAYS cannot cut a report that is held elsewhere or that has
-// the read-only attribute. Only a disk file is judged: a console, a device
-// or a pipe as an input cannot be opened (code 5). The report is never
-// reached through a reparse point (a symbolic link, a junction) nor cut
-// while it has a second name.
+// Inputs are opened with read sharing only: other readers may hold the same
+// file at once, no writer may, and a file that another process holds open
+// for writing cannot be opened (a sharing violation, code 5). Within one run
+// a file is held once: a second open of the same file, by whatever name, is
+// refused (code 5), found by its volume serial number and file index. Only a
+// disk file is judged: a console, a device or a pipe as an input cannot be
+// opened (code 5).
+//
+// The report is always a file this run created: a reparse point (a symbolic
+// link, a junction) or a file with a second name under its name is refused;
+// anything else is deleted by name (which a read-only file, a directory or a
+// file held open refuses), and the report is created with CREATE_NEW and no
+// sharing, so that a name taken meanwhile is refused too.
 #include "platform/platform.h"
 
 #include <cstddef>
@@ -154,26 +160,64 @@ bool file_exists(const char* name) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+namespace {
+
+// The files this run holds open for reading, known by their identity, so
+// that one file given twice, by any name or link, is held once.
+struct HeldFile {
+    HANDLE handle;
+    DWORD volume;
+    DWORD index_high;
+    DWORD index_low;
+};
+constexpr int HELD_MAX = 16;
+HeldFile held[HELD_MAX];
+int held_count = 0;
+
+bool is_held(const BY_HANDLE_FILE_INFORMATION& info) {
+    for (int i = 0; i < held_count; ++i)
+        if (held[i].volume == info.dwVolumeSerialNumber && held[i].index_high == info.nFileIndexHigh &&
+            held[i].index_low == info.nFileIndexLow)
+            return true;
+    return false;
+}
+
+void forget_held(HANDLE h) {
+    for (int i = 0; i < held_count; ++i)
+        if (held[i].handle == h) {
+            held[i] = held[--held_count];
+            return;
+        }
+}
+
+Handle refuse(HANDLE h, std::uint16_t refusal, std::uint16_t& code) {
+    CloseHandle(h);
+    code = refusal;
+    return NO_HANDLE;
+}
+
+}  // namespace
+
 Handle open_for_reading(const char* name, std::uint16_t& code) {
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    const HANDLE h = CreateFileA(SystemName(name).get(), GENERIC_READ, 0, &inheritable, OPEN_EXISTING,
+    const HANDLE h = CreateFileA(SystemName(name).get(), GENERIC_READ, FILE_SHARE_READ, &inheritable, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         code = last_error_code();
         return NO_HANDLE;
     }
     // A console or a device would be read for ever, or wait for input.
-    if (GetFileType(h) != FILE_TYPE_DISK) {
-        CloseHandle(h);
-        code = io::ACCESS_DENIED;
-        return NO_HANDLE;
-    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) || is_held(info))
+        return refuse(h, io::ACCESS_DENIED, code);
+    if (held_count == HELD_MAX) return refuse(h, io::TOO_MANY_OPEN_FILES, code);
+    held[held_count++] = {h, info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
     return reinterpret_cast<Handle>(h);
 }
 
 namespace {
 
-// Looked at before anything is created or cut, through a handle that asks
+// Looked at before anything is deleted or created, through a handle that asks
 // for no access and so is refused by no other handle's sharing. A name that
 // cannot be opened so is left to the create, which gives its own code.
 bool leads_elsewhere(const SystemName& name) {
@@ -195,10 +239,15 @@ Handle create_for_writing(const char* name, std::uint16_t& code) {
         code = io::ACCESS_DENIED;
         return NO_HANDLE;
     }
-    const HANDLE h = CreateFileA(system_name.get(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    if (!DeleteFileA(system_name.get()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+        code = last_error_code();
+        return NO_HANDLE;
+    }
+    const HANDLE h = CreateFileA(system_name.get(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        code = last_error_code();
+        const DWORD error = GetLastError();
+        code = error == ERROR_FILE_EXISTS ? io::ACCESS_DENIED : code_from_error(error);
         return NO_HANDLE;
     }
     return reinterpret_cast<Handle>(h);
@@ -220,7 +269,10 @@ bool write(Handle h, const unsigned char* from, std::int32_t size) {
            count == static_cast<DWORD>(size);
 }
 
-void close(Handle h) { CloseHandle(reinterpret_cast<HANDLE>(h)); }
+void close(Handle h) {
+    forget_held(reinterpret_cast<HANDLE>(h));
+    CloseHandle(reinterpret_cast<HANDLE>(h));
+}
 
 bool tell(Handle h, std::int64_t& offset) {
     LONG high = 0;
