@@ -73,8 +73,7 @@ std::uint16_t code_from_errno(int e, const char* name) {
         case EISDIR:
         case ETXTBSY:
         case ENXIO:
-        case ELOOP:
-            return io::ACCESS_DENIED;
+        case ELOOP: return io::ACCESS_DENIED;
         case ENOSPC:
         case EDQUOT:
         case EFBIG: return io::DISK_FULL;
@@ -239,8 +238,7 @@ namespace {
 std::uint16_t refusal_of_old_report(const char* name) {
     struct stat st;
     if (lstat(name, &st) != 0) return errno == ENOENT ? 0 : code_from_errno(errno, name);
-    if (!S_ISREG(st.st_mode) || st.st_nlink > 1 || (st.st_mode & 0222) == 0 || is_held(st))
-        return io::ACCESS_DENIED;
+    if (!S_ISREG(st.st_mode) || st.st_nlink > 1 || (st.st_mode & 0222) == 0 || is_held(st)) return io::ACCESS_DENIED;
     // Held under a lock by another process (another checker reading it): a
     // file that cannot be read for the test is not held by a checker.
     const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);

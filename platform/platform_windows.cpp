@@ -11,12 +11,13 @@
 //
 // The report is always a file this run created: a reparse point (a symbolic
 // link, a junction) or a file with a second name under its name is refused;
-// anything else is deleted by name (which a read-only file, a directory or a
-// file held open refuses), and the report is created with CREATE_NEW and no
-// sharing, so that a name taken meanwhile is refused too.
+// otherwise a new file is created beside it with CREATE_NEW and no sharing
+// and then takes the report's name in place of whatever stands there, which
+// a read-only file, a directory or a file held open refuses.
 #include "platform/platform.h"
 
 #include <cstddef>
+#include <initializer_list>
 
 #include <windows.h>
 
@@ -217,37 +218,89 @@ Handle open_for_reading(const char* name, std::uint16_t& code) {
 
 namespace {
 
-// Looked at before anything is deleted or created, through a handle that asks
-// for no access and so is refused by no other handle's sharing. A name that
-// cannot be opened so is left to the create, which gives its own code.
-bool leads_elsewhere(const SystemName& name) {
+// Looked at before anything is created, through a handle that asks for no
+// access and so is refused by no other handle's sharing: a link, a second
+// name, a directory or a read-only file under the name is never replaced
+// (the replacing rename itself would refuse the last two on Windows, not
+// under wine). A name that cannot be opened so is left to the rename, which
+// gives its own code.
+bool refuses_replacement(const SystemName& name) {
     const HANDLE h = CreateFileA(name.get(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
+    constexpr DWORD KEPT = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY;
     BY_HANDLE_FILE_INFORMATION info;
-    const bool elsewhere = GetFileInformationByHandle(h, &info) &&
-                           ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || info.nNumberOfLinks > 1);
+    const bool refused =
+        !GetFileInformationByHandle(h, &info) || (info.dwFileAttributes & KEPT) != 0 || info.nNumberOfLinks > 1;
     CloseHandle(h);
-    return elsewhere;
+    return refused;
+}
+
+}  // namespace
+
+namespace {
+
+// The new report's first name: the report's own with the process number
+// after it, so that checkers in one directory never share it.
+SystemName name_beside(const char* report) {
+    char name[NAME_BYTES];
+    std::size_t n = 0;
+    for (; n < NAME_BYTES - 16 && report[n] != '\0'; ++n) name[n] = report[n];
+    name[n++] = '.';
+    char digits[10];
+    std::size_t count = 0;
+    for (DWORD id = GetCurrentProcessId(); count == 0 || id != 0; id /= 10)
+        digits[count++] = static_cast<char>('0' + id % 10);
+    while (count > 0) name[n++] = digits[--count];
+    for (const char c : {'.', 'n', 'e', 'w', '\0'}) name[n++] = c;
+    return SystemName(name);
+}
+
+// Gives the new file the report's name in place of whatever stands under
+// it, through the file's own handle. The name alone changes hands: a file
+// under it that existed before is never opened, and under wine, where a
+// host symbolic link is no reparse point, the file it points to is not
+// touched, as a delete by name would touch it.
+bool take_name(HANDLE h, const SystemName& report) {
+    constexpr int NAME_CHARS = static_cast<int>(NAME_BYTES);
+    alignas(FILE_RENAME_INFO) unsigned char bytes[sizeof(FILE_RENAME_INFO) + NAME_CHARS * sizeof(WCHAR)] = {};
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(bytes);
+    rename->ReplaceIfExists = TRUE;
+    const int chars = MultiByteToWideChar(CP_ACP, 0, report.get(), -1, rename->FileName, NAME_CHARS);
+    if (chars <= 1) return false;
+    rename->FileNameLength = static_cast<DWORD>((chars - 1) * sizeof(WCHAR));
+    return SetFileInformationByHandle(h, FileRenameInfo, rename, sizeof bytes);
+}
+
+// A new file that could not take the report's name goes again.
+void discard(HANDLE h) {
+    FILE_DISPOSITION_INFO dispose{TRUE};
+    SetFileInformationByHandle(h, FileDispositionInfo, &dispose, sizeof dispose);
+    CloseHandle(h);
 }
 
 }  // namespace
 
 Handle create_for_writing(const char* name, std::uint16_t& code) {
     const SystemName system_name(name);
-    if (leads_elsewhere(system_name)) {
+    if (refuses_replacement(system_name)) {
         code = io::ACCESS_DENIED;
         return NO_HANDLE;
     }
-    if (!DeleteFileA(system_name.get()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
-        code = last_error_code();
-        return NO_HANDLE;
-    }
-    const HANDLE h = CreateFileA(system_name.get(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    const SystemName new_name = name_beside(system_name.get());
+    const HANDLE h = CreateFileA(new_name.get(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         code = error == ERROR_FILE_EXISTS ? io::ACCESS_DENIED : code_from_error(error);
+        return NO_HANDLE;
+    }
+    // A read-only file, a directory or a file held open under the name
+    // refuses to be replaced.
+    if (!take_name(h, system_name)) {
+        code = last_error_code();
+        discard(h);
+        if (code == 0) code = io::ACCESS_DENIED;
         return NO_HANDLE;
     }
     return reinterpret_cast<Handle>(h);
