@@ -239,8 +239,9 @@ std::uint16_t refusal_of_old_report(const char* name) {
     struct stat st;
     if (lstat(name, &st) != 0) return errno == ENOENT ? 0 : code_from_errno(errno, name);
     if (!S_ISREG(st.st_mode) || st.st_nlink > 1 || (st.st_mode & 0222) == 0 || is_held(st)) return io::ACCESS_DENIED;
-    // Held under a lock by another process (another checker reading it): a
-    // file that cannot be read for the test is not held by a checker.
+    // Under another's lock (a checker that reads it as its input): tried on
+    // a descriptor of our own. A file this run cannot open for reading
+    // cannot be tried, and goes.
     const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
     if (fd < 0) return 0;
     const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
