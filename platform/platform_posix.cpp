@@ -21,6 +21,8 @@
 // O_EXCL and O_NOFOLLOW, so that a name taken meanwhile is refused too.
 #include "platform/platform.h"
 
+#include "platform/held_files.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -91,30 +93,14 @@ bool lock(int fd, int how, std::uint16_t& code) {
     return false;
 }
 
-// The files this run holds open for reading, known by their identity, so
-// that one file given twice, by any name or link, is held once.
-struct HeldFile {
-    int fd;
+struct FileIdentity {
     dev_t device;
     ino_t inode;
+    bool operator==(const FileIdentity&) const = default;
 };
-constexpr int HELD_MAX = 16;
-HeldFile held[HELD_MAX];
-int held_count = 0;
+HeldFiles<int, FileIdentity> held;
 
-bool is_held(const struct stat& st) {
-    for (int i = 0; i < held_count; ++i)
-        if (held[i].device == st.st_dev && held[i].inode == st.st_ino) return true;
-    return false;
-}
-
-void forget_held(int fd) {
-    for (int i = 0; i < held_count; ++i)
-        if (held[i].fd == fd) {
-            held[i] = held[--held_count];
-            return;
-        }
-}
+FileIdentity identity_of(const struct stat& st) { return {st.st_dev, st.st_ino}; }
 
 #if defined(__linux__)
 // File systems whose files the kernel makes up as they are read: such a file
@@ -214,19 +200,19 @@ Handle open_for_reading(const char* name, std::uint16_t& code) {
         return NO_HANDLE;
     }
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || is_made_up(fd) || is_held(st)) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || is_made_up(fd) || held.holds(identity_of(st))) {
         ::close(fd);
         code = io::ACCESS_DENIED;
         return NO_HANDLE;
     }
-    if (held_count == HELD_MAX) {
+    if (held.full()) {
         ::close(fd);
         code = io::TOO_MANY_OPEN_FILES;
         return NO_HANDLE;
     }
     make_blocking(fd);
     if (!lock(fd, LOCK_SH, code)) return NO_HANDLE;
-    held[held_count++] = {fd, st.st_dev, st.st_ino};
+    held.add(fd, identity_of(st));
     return fd;
 }
 
@@ -238,7 +224,8 @@ namespace {
 std::uint16_t refusal_of_old_report(const char* name) {
     struct stat st;
     if (lstat(name, &st) != 0) return errno == ENOENT ? 0 : code_from_errno(errno, name);
-    if (!S_ISREG(st.st_mode) || st.st_nlink > 1 || (st.st_mode & 0222) == 0 || is_held(st)) return io::ACCESS_DENIED;
+    if (!S_ISREG(st.st_mode) || st.st_nlink > 1 || (st.st_mode & 0222) == 0 || held.holds(identity_of(st)))
+        return io::ACCESS_DENIED;
     // Under another's lock (a checker that reads it as its input): tried on
     // a descriptor of our own. A file this run cannot open for reading
     // cannot be tried, and goes.
@@ -287,7 +274,7 @@ bool write(Handle h, const unsigned char* from, std::int32_t size) {
 }
 
 void close(Handle h) {
-    forget_held(static_cast<int>(h));
+    held.forget(static_cast<int>(h));
     ::close(static_cast<int>(h));
 }
 

@@ -16,6 +16,8 @@
 // a read-only file, a directory or a file held open refuses.
 #include "platform/platform.h"
 
+#include "platform/held_files.h"
+
 #include <cstddef>
 #include <initializer_list>
 
@@ -163,32 +165,16 @@ bool file_exists(const char* name) {
 
 namespace {
 
-// The files this run holds open for reading, known by their identity, so
-// that one file given twice, by any name or link, is held once.
-struct HeldFile {
-    HANDLE handle;
+struct FileIdentity {
     DWORD volume;
     DWORD index_high;
     DWORD index_low;
+    bool operator==(const FileIdentity&) const = default;
 };
-constexpr int HELD_MAX = 16;
-HeldFile held[HELD_MAX];
-int held_count = 0;
+HeldFiles<HANDLE, FileIdentity> held;
 
-bool is_held(const BY_HANDLE_FILE_INFORMATION& info) {
-    for (int i = 0; i < held_count; ++i)
-        if (held[i].volume == info.dwVolumeSerialNumber && held[i].index_high == info.nFileIndexHigh &&
-            held[i].index_low == info.nFileIndexLow)
-            return true;
-    return false;
-}
-
-void forget_held(HANDLE h) {
-    for (int i = 0; i < held_count; ++i)
-        if (held[i].handle == h) {
-            held[i] = held[--held_count];
-            return;
-        }
+FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& info) {
+    return {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
 }
 
 Handle refuse(HANDLE h, std::uint16_t refusal, std::uint16_t& code) {
@@ -209,10 +195,10 @@ Handle open_for_reading(const char* name, std::uint16_t& code) {
     }
     // A console or a device would be read for ever, or wait for input.
     BY_HANDLE_FILE_INFORMATION info;
-    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) || is_held(info))
+    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) || held.holds(identity_of(info)))
         return refuse(h, io::ACCESS_DENIED, code);
-    if (held_count == HELD_MAX) return refuse(h, io::TOO_MANY_OPEN_FILES, code);
-    held[held_count++] = {h, info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+    if (held.full()) return refuse(h, io::TOO_MANY_OPEN_FILES, code);
+    held.add(h, identity_of(info));
     return reinterpret_cast<Handle>(h);
 }
 
@@ -323,7 +309,7 @@ bool write(Handle h, const unsigned char* from, std::int32_t size) {
 }
 
 void close(Handle h) {
-    forget_held(reinterpret_cast<HANDLE>(h));
+    held.forget(reinterpret_cast<HANDLE>(h));
     CloseHandle(reinterpret_cast<HANDLE>(h));
 }
 
