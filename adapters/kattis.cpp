@@ -9,7 +9,7 @@
 //
 // The checker judges only regular files. A contestant output that comes on a
 // pipe (or on Windows, where the judge's handle on the file stays open and
-// the pass's open with no sharing cannot stand beside it, however it comes)
+// the pass's open may not stand beside it, however it comes)
 // is first copied into FEEDBACK_DIR/mstcheck-contestant-output, the
 // validator's private directory, and that copy is removed before the
 // answer. On Linux a regular file on standard input is judged in place,

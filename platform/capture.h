@@ -67,8 +67,8 @@ void set_pass(const char* const* arguments, std::int32_t count, Finish finish);
 Handle standard_input();
 // A name under which the pass can open the regular file that standard input
 // is, cut to 255 bytes; false when there is none (a pipe, a device, a
-// system without such names, or one where the open with no sharing cannot
-// stand beside the judge's own handle: Windows).
+// system without such names, or one where the pass's open may not stand
+// beside the judge's own handle: Windows).
 bool standard_input_name(char (&name)[256]);
 // Best effort, like write_standard_output.
 void write_standard_error(const char* text, std::int32_t size);

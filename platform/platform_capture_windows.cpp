@@ -7,8 +7,9 @@ namespace platform::capture {
 
 Handle standard_input() { return reinterpret_cast<Handle>(GetStdHandle(STD_INPUT_HANDLE)); }
 
-// The judge's own handle on the file stays open, and the pass's open with no
-// sharing cannot stand beside it: the adapter keeps a copy instead.
+// The judge's own handle on the file stays open, with rights and sharing
+// that the pass's open may not stand beside: the adapter keeps a copy
+// instead.
 bool standard_input_name(char (&)[256]) { return false; }
 
 void write_standard_error(const char* text, std::int32_t size) {
