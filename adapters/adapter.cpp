@@ -7,6 +7,9 @@ namespace adapters {
 namespace {
 
 constexpr char POINTS[] = "1";
+// Every answer ends the process. Were one to return, this status is a judge
+// failure in every convention: none takes it for accepted or rejected.
+constexpr std::int32_t ANSWER_RETURNED = 6;
 
 Answer answer = nullptr;
 // Static: a fault handler's stack is small.
@@ -15,7 +18,7 @@ Judgement judgement;
 void on_pass_end(const platform::capture::PassEnd& pass_end) {
     judge(pass_end, judgement);
     answer(judgement);
-    end(3);
+    end(ANSWER_RETURNED);
 }
 
 }  // namespace
@@ -54,7 +57,7 @@ void fail_before_pass(const Text& why, Answer answer_with) {
     judgement.message.clear();
     judgement.message.add(why);
     answer_with(judgement);
-    end(3);
+    end(ANSWER_RETURNED);
 }
 
 void to_standard_error(const Text& line) { platform::capture::write_standard_error(line.bytes(), line.size()); }
