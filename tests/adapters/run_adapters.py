@@ -325,16 +325,21 @@ def run_judge_channel_faults(lane, adapter):
     Kattis's FEEDBACK_DIR), which must not pass for the verdict."""
     long_name = "n" * 260
     cases = [("name-longer-than-254-bytes", [long_name, "out", "ans"] if adapter != "kattis" else
-              [long_name, "ans", "../feedback"], "a file name is longer than 254 bytes: " + long_name[:255])]
+              [long_name, "ans", "../feedback"], "pipe", "a file name is longer than 254 bytes: " + long_name[:255])]
     if adapter in ("testlib", "ejudge"):
-        cases.append(("result-file-not-writable", ["in", "out", "ans", "../nowhere/result.xml", "-appes"],
+        cases.append(("result-file-not-writable", ["in", "out", "ans", "../nowhere/result.xml", "-appes"], "pipe",
                       "the result file ../nowhere/result.xml cannot be written; the judgement was: ok Все гаразд "
                       "(accepted)"))
     if adapter == "kattis":
-        cases.append(("feedback-dir-missing", ["in", "ans", "../nowhere"],
-                      "the feedback file ../nowhere/judgemessage.txt cannot be written; the judgement was: "
-                      "the copy of the contestant output cannot be created: ../nowhere/mstcheck-contestant-output"))
-    for name, args, message in cases:
+        unwritable = "the feedback file ../nowhere/judgemessage.txt cannot be written; the judgement was: "
+        not_kept = "the copy of the contestant output cannot be created: ../nowhere/mstcheck-contestant-output"
+        cases.append(("feedback-dir-missing output on a pipe", ["in", "ans", "../nowhere"], "pipe",
+                      unwritable + not_kept))
+        # Judged in place, the file needs no copy, and the judgement is
+        # made before the message is lost; Windows always copies.
+        cases.append(("feedback-dir-missing output from a file", ["in", "ans", "../nowhere"], "file",
+                      unwritable + (not_kept if lane.platform == "windows" else "Все гаразд (accepted)")))
+    for name, args, stdin_kind, message in cases:
         problems = []
         with tempfile.TemporaryDirectory(prefix="mstcheck-adapter-") as scratch:
             os.chmod(scratch, 0o755)
@@ -344,8 +349,12 @@ def run_judge_channel_faults(lane, adapter):
             give_to(lane.user, os.path.join(scratch, "feedback"))
             lay_out({}, run_dir, lane.platform, False)
             before = harness.snapshot(scratch)
-            done = subprocess.run(lane.command(args), cwd=run_dir, input=b"2 1\n", capture_output=True,
-                                  timeout=TIME_LIMIT)
+            if stdin_kind == "file":
+                with open(os.path.join(run_dir, "out"), "rb") as f:
+                    done = lane.run(args, run_dir, f)
+            else:
+                done = subprocess.run(lane.command(args), cwd=run_dir, input=b"2 1\n", capture_output=True,
+                                      timeout=TIME_LIMIT)
             harness.check_untouched(before, harness.snapshot(scratch), problems, keep=())
         if done.returncode != STATUSES[adapter]["failure"]:
             problems.append("status %d, expected %d" % (done.returncode, STATUSES[adapter]["failure"]))
