@@ -72,6 +72,9 @@ void write_standard_output(const char* text, std::int32_t size) {
         finish = nullptr;
         once({report_created, report, report_size, diagnostic, diagnostic_size, status});
     }
+    // An end before any pass (a fault in the adapter itself) goes out as the
+    // plain checker's would.
+    system_write_standard_output(diagnostic, diagnostic_size);
     system_exit_process(status);
 }
 
