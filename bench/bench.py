@@ -205,6 +205,62 @@ def measure_jury(build, task, repetitions):
               f"{'met' if ratio <= bound else 'MISSED'}")
 
 
+JURY_PEAK_MIB = 110
+JURY_LIMIT_MIB = 128
+
+
+def text_after_every_edge_line(source, directory):
+    """SOURCE's task with " x" after the numbers of every edge line, which
+    the checker ignores and mstjury warns about: its reference is SOURCE's."""
+    os.makedirs(directory, exist_ok=True)
+    print(f"generating {os.path.basename(directory)}: {os.path.basename(source)} with text after every edge line",
+          flush=True)
+    with open(os.path.join(source, "input"), "rb") as f, open(os.path.join(directory, "input"), "wb") as out:
+        out.write(f.readline())
+        while True:
+            lines = f.readlines(1 << 24)
+            if not lines:
+                break
+            out.write(b"".join(line[:-1] + b" x\n" for line in lines))
+    for name in ("answer", "mst"):
+        with open(os.path.join(source, name), "rb") as f, open(os.path.join(directory, name), "wb") as out:
+            out.write(f.read())
+
+
+def run_jury_limited(argv, mib):
+    """ARGV under an address-space limit of MIB: its status, standard output
+    and the last line of its standard error."""
+    def limit():
+        resource.setrlimit(resource.RLIMIT_AS, (mib << 20, mib << 20))
+    done = subprocess.run(argv, capture_output=True, preexec_fn=limit)
+    return done.returncode, done.stdout, (done.stderr.splitlines() or [b""])[-1].decode(errors="replace")
+
+
+def measure_jury_memory(build, shapes, repetitions):
+    """The peak memory of "mstjury answer" and "mstjury validate" on the
+    largest task in each of SHAPES, and whether each runs under an
+    address-space limit, with the targets."""
+    jury = os.path.join(build, "mstjury")
+    print(f"\njury tools on the largest task by shape: peak memory (largest of {repetitions} runs), and a run "
+          f"under an address-space limit of {JURY_LIMIT_MIB} MiB (prlimit --as)")
+    print(f"  {'shape':<28} {'command':<9} {'peak MiB':>9}   {'target':<18} under {JURY_LIMIT_MIB} MiB")
+    for shape, task in shapes:
+        files = [os.path.join(task, name) for name in ("input", "mst", "answer")]
+        with open(files[2], "rb") as f:
+            tree = b"".join(b"%d\n" % k for k in sorted(int(t) for t in f.read().split()))
+        for command, argv in (("answer", [jury, "answer", files[0]]),
+                              ("validate", [jury, "validate", files[0], files[2]])):
+            runs = [run(build, argv) for _ in range(repetitions)]
+            right = (lambda out: out == tree) if command == "answer" else (lambda out: b": sound" in out)
+            if any(r.status != 0 or not right(r.stdout) for r in runs):
+                sys.exit(f"mstjury {command} on the {shape} task went wrong: status {runs[0].status}")
+            mib = max(r.peak_kib for r in runs) / 1024
+            status, out, err = run_jury_limited(argv, JURY_LIMIT_MIB)
+            limited = "met" if status == 0 and right(out) else f"MISSED: status {status} {err}"
+            print(f"  {shape:<28} {command:<9} {mib:9.1f}   <= {JURY_PEAK_MIB} MiB: {'met' if mib <= JURY_PEAK_MIB else 'MISSED':<6} "
+                  f"{limited}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
@@ -222,6 +278,13 @@ def main():
         medians = measure(args.build, task, args.repetitions)
         print_task(title, os.path.getsize(os.path.join(task, "input")), medians, with_targets)
     measure_jury(args.build, largest, args.repetitions)
+    equal = os.path.join(args.data, "complete-equal")
+    text = os.path.join(args.data, "complete-text")
+    generate(args.build, equal, "-n", "4096", "-m", "all", "-c", "0", "-s", "1")
+    if not os.path.exists(os.path.join(text, "mst")):
+        text_after_every_edge_line(largest, text)
+    measure_jury_memory(args.build, [("plain", largest), ("all costs equal", equal),
+                                     ("text after every edge line", text)], min(args.repetitions, 3))
     measure_tiny(args.build, args.data, args.repetitions)
     measure_limited(args.build, args.data)
 

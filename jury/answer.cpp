@@ -24,15 +24,16 @@ int no_answer(Findings& findings, const char* input_name, const Header& h, const
     return 1;
 }
 
-// One edge number a line. False when standard output does not take them.
-bool print_tree(const SpanningTree& tree) {
+// One edge number a line; whether standard output took them is main's to
+// tell.
+void print_tree(const SpanningTree& tree) {
     std::string text;
     text.reserve(tree.edges.size() * 8);
     for (const std::int32_t edge : tree.edges) {
         text += std::to_string(edge);
         text += '\n';
     }
-    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+    std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
 }  // namespace
@@ -45,7 +46,7 @@ int write_answer(const char* input_name) {
     }
     Findings findings;
     const Header header = read_header(input, findings);
-    TreeEdges edges(has_points(header) ? header.nv : 0, edge_line_reads(header));
+    TreeEdges edges(has_points(header) ? header.nv : 0);
     const EdgeScan scan = read_edge_lines(input, edge_line_reads(header), [&](std::int32_t k, const EdgeLine& line) {
         if (judge_edge_line(findings, header, k, line)) edges.add(k, line.a, line.b, line.w);
     });
@@ -60,9 +61,8 @@ int write_answer(const char* input_name) {
         note_unjoined_points(findings, tree.unjoined);
         return no_answer(findings, input_name, header, scan);
     }
-    if (print_tree(tree)) return 0;
-    std::fputs("mstjury: standard output cannot be written\n", stderr);
-    return 2;
+    print_tree(tree);
+    return 0;
 }
 
 }  // namespace jury

@@ -64,11 +64,14 @@ class Findings {
 public:
     static constexpr std::int64_t SHOWN = 10;
 
-    // TEXT builds the message, only for the findings that are shown.
+    // TEXT builds the message, only for the findings that are shown: what is
+    // kept of a kind is its first SHOWN and a count. True when this one is
+    // shown.
     template <class Text>
-    void note(Role role, Kind kind, std::int64_t at, Text&& text) {
-        if (++counts_[index(role)][index(kind)] <= SHOWN)
-            shown_.push_back({role, kind, at, 0, std::forward<Text>(text)()});
+    bool note(Role role, Kind kind, std::int64_t at, Text&& text) {
+        if (++counts_[index(role)][index(kind)] > SHOWN) return false;
+        shown_.push_back({role, kind, at, 0, std::forward<Text>(text)()});
+        return true;
     }
 
     std::int64_t problems() const;

@@ -257,8 +257,8 @@ public:
 
     template <class Text>
     void note(Kind kind, const Place& place, Text&& text) {
-        findings_.note(role_, kind, place.at, std::forward<Text>(text));
-        places_.push_back(place);
+        // Only a shown finding needs its line.
+        if (findings_.note(role_, kind, place.at, std::forward<Text>(text))) places_.push_back(place);
     }
 
     const std::vector<Place>& places() const { return places_; }

@@ -11,9 +11,12 @@
 //   mstjury --help
 //
 // Exit status: 0 answer written / test sound (warnings allowed); 1 no tree /
-// problems listed; 2 a file cannot be read, or bad usage.
+// problems listed; 2 a file cannot be read, standard output cannot be
+// written, not enough memory, or bad usage.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 #include "jury/commands.h"
@@ -39,7 +42,8 @@ const char* const HELP =
     "  0  answer: the tree is written; validate: the test is sound (warnings allowed)\n"
     "  1  answer: the task has no tree, or the checker stops on it (why, on standard\n"
     "     error); validate: problems are listed\n"
-    "  2  a file cannot be read, or bad usage\n";
+    "  2  a file cannot be read, standard output cannot be written, not enough memory,\n"
+    "     or bad usage\n";
 
 int bad_usage(const char* why) {
     if (why != nullptr) std::fprintf(stderr, "mstjury: %s\n", why);
@@ -55,15 +59,32 @@ bool names_fit(int argc, char** argv) {
     return true;
 }
 
+// Every allocation that fails ends the run here, at once: the tool's memory
+// grows with the files, and a file too large for the memory there is is a
+// file that cannot be read.
+[[noreturn]] void out_of_memory() {
+    std::fputs("mstjury: not enough memory\n", stderr);
+    std::_Exit(2);
+}
+
+// STATUS, or 2 when standard output did not take all that was written to it
+// (a full disk, a closed descriptor): a partial answer or list is no result.
+int written(int status) {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+    std::fputs("mstjury: standard output cannot be written\n", stderr);
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::set_new_handler(out_of_memory);
     if (argc < 2) return bad_usage(nullptr);
     const std::string_view command = argv[1];
     if (command == "--help" || command == "-h") {
         std::fputs(USAGE, stdout);
         std::fputs(HELP, stdout);
-        return 0;
+        return written(0);
     }
     if (command != "answer" && command != "validate") {
         std::fprintf(stderr, "mstjury: unknown subcommand '%s'\n", argv[1]);
@@ -71,5 +92,6 @@ int main(int argc, char** argv) {
     }
     if (argc != (command == "answer" ? 3 : 4)) return bad_usage("wrong number of arguments");
     if (!names_fit(argc, argv)) return bad_usage("a file name longer than 255 bytes, which the checker cuts");
-    return command == "answer" ? jury::write_answer(argv[2]) : jury::validate(argv[2], argv[3]);
+    const int status = command == "answer" ? jury::write_answer(argv[2]) : jury::validate(argv[2], argv[3]);
+    return written(status);
 }

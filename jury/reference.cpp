@@ -84,7 +84,8 @@ std::int64_t reference_count(const Header& h) {
 
 std::vector<ReferenceNumber> read_reference(Source& s, std::int64_t count) {
     std::vector<ReferenceNumber> numbers;
-    for (std::int64_t i = 0; count < 0 || i < count; ++i) {
+    if (count < 0 || count > checker::NV_MAX - 1) count = checker::NV_MAX;
+    for (std::int64_t i = 0; i < count; ++i) {
         const bool at_end = textio::at_end_of_data(s.file);
         took_number(s);
         if (at_end) break;

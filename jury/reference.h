@@ -24,7 +24,10 @@ struct ReferenceNumber {
 std::int64_t reference_count(const Header& h);
 
 // Up to COUNT numbers, ending early where the data does; the last may be a
-// read that found no number, which the layout tells.
+// read that found no number, which the layout tells. Of a count above
+// NV_MAX - 1 (NV unreadable or above 4096, so that the checker stops on every
+// run) only the first NV_MAX are read and judged: what is kept stays bounded
+// whatever the file holds.
 std::vector<ReferenceNumber> read_reference(Source& s, std::int64_t count);
 
 // The edges that the reference names, and their lines as the task input

@@ -8,7 +8,7 @@ namespace jury {
 
 namespace {
 
-constexpr std::uint64_t EDGE_MASK = 0xFFFFFFFFu;
+constexpr std::uint64_t POSITION_MASK = 0xFFFFFFFFu;
 
 class Forest {
 public:
@@ -37,7 +37,7 @@ private:
 // stable passes of eleven bits, with SCRATCH of N keys. A pass whose digit is
 // the same for every key is left out.
 void sort_by_cost(std::uint64_t* keys, std::uint64_t* scratch, std::size_t n) {
-    // The keys are distinct, so a comparison sort orders ties by edge number
+    // The keys are distinct, so a comparison sort orders ties by position
     // too; below this size it is the faster.
     if (n < (std::size_t{1} << 14)) {
         std::sort(keys, keys + n);
@@ -62,52 +62,126 @@ void sort_by_cost(std::uint64_t* keys, std::uint64_t* scratch, std::size_t n) {
 
 }  // namespace
 
-TreeEdges::TreeEdges(std::int32_t points, std::int32_t room) : points_(points) {
-    if (points == 0) return;
-    keys_.reset(new std::uint64_t[static_cast<std::size_t>(room)]);
-    ends_.reset(new std::uint32_t[static_cast<std::size_t>(room) + 1]);
+// The tree as it grows, edge by edge, cheapest first.
+class TreeEdges::Kruskal {
+public:
+    explicit Kruskal(std::int32_t points) : forest_(points), components_(points) {}
+
+    bool done() const { return components_ <= 1; }
+
+    void offer(std::uint32_t edge, std::uint32_t ends, std::uint32_t cost) {
+        if (!forest_.join(static_cast<std::int32_t>(ends >> 16), static_cast<std::int32_t>(ends & 0xFFFFu))) return;
+        tree.edges.push_back(static_cast<std::int32_t>(edge));
+        tree.cost += cost;
+        --components_;
+    }
+
+    Forest& forest() { return forest_; }
+
+    SpanningTree tree;
+    std::vector<std::uint64_t> batch, scratch;  // cost << 32 | position
+
+private:
+    Forest forest_;
+    std::int32_t components_;
+};
+
+TreeEdges::TreeEdges(std::int32_t points, std::size_t batch_limit)
+    : points_(points),
+      batch_limit_(std::max<std::size_t>(batch_limit, 1)),
+      budget_(std::min(8 * static_cast<std::size_t>(points), batch_limit_)),
+      top_counts_(BUCKETS) {}
+
+void TreeEdges::new_block() {
+    blocks_.push_back(std::make_unique_for_overwrite<Block>());
+    free_ = BLOCK_EDGES;
 }
 
 SpanningTree TreeEdges::minimum_spanning_tree() {
-    SpanningTree tree;
-    if (points_ == 0) return tree;
-    Forest forest(points_);
-    std::int32_t components = points_;
-    // The edges go to the tree cheapest first, a few buckets of cost at a
+    if (points_ == 0) return {};
+    Kruskal k(points_);
+    // The edges go to the tree cheapest first, a few ranges of cost at a
     // time, each batch taken from the whole list in one pass and sorted on
     // its own: most tasks have their tree within the first batch, so the
     // costly rest of the list is never sorted.
-    std::vector<std::uint64_t> batch, scratch;
-    std::size_t budget = 8 * static_cast<std::size_t>(points_);
-    for (std::size_t first = 0; first < top_counts_.size() && components > 1; budget *= 4) {
+    take_ranges(k, 0, LOW_BITS, top_counts_);
+    SpanningTree tree = std::move(k.tree);
+    for (std::int32_t p = 2; p <= points_; ++p)
+        if (k.forest().root(p) != k.forest().root(1)) tree.unjoined.push_back(p);
+    std::sort(tree.edges.begin(), tree.edges.end());
+    blocks_.clear();
+    free_ = 0;
+    return tree;
+}
+
+void TreeEdges::take_ranges(Kruskal& k, std::uint64_t lo, int shift, const std::vector<std::uint32_t>& counts) {
+    for (std::size_t first = 0; first < counts.size() && !k.done();) {
+        const std::uint64_t from = lo + (std::uint64_t{first} << shift);
+        if (counts[first] == 0) {
+            ++first;
+            continue;
+        }
+        if (counts[first] > budget_) {
+            // Too many edges in one range for a batch: into finer ranges,
+            // down to a single cost, whose edges are in order already.
+            if (shift == 0) {
+                take_one_cost(k, static_cast<std::uint32_t>(from));
+            } else {
+                const int finer = std::max(shift - (31 - LOW_BITS), 0);
+                // As many ranges as cover this one, and no more.
+                std::vector<std::uint32_t> finer_counts(std::size_t{1} << (shift - finer));
+                const std::uint64_t width = std::uint64_t{1} << shift;
+                for (std::size_t b = 0; b < blocks_.size(); ++b) {
+                    const Block& block = *blocks_[b];
+                    for (std::size_t i = 0; i < used(b); ++i) {
+                        const std::uint64_t off = block.cost[i] - from;  // wraps for a cost below FROM
+                        if (off < width) ++finer_counts[off >> finer];
+                    }
+                }
+                take_ranges(k, from, finer, finer_counts);
+            }
+            ++first;
+            continue;
+        }
         std::size_t last = first;
-        std::size_t n = top_counts_[first];
-        while (last + 1 < top_counts_.size() && n + top_counts_[last + 1] <= budget) n += top_counts_[++last];
-        batch.resize(n);
-        std::size_t taken = 0;
-        for (std::size_t i = 0; i < count_ && taken < n; ++i) {
-            const std::uint64_t bucket = keys_[i] >> (32 + LOW_BITS);
-            if (bucket >= first && bucket <= last) batch[taken++] = keys_[i];
-        }
-        scratch.resize(n);
-        sort_by_cost(batch.data(), scratch.data(), n);
-        for (const std::uint64_t key : batch) {
-            const auto edge = static_cast<std::int32_t>(key & EDGE_MASK);
-            const std::uint32_t ends = ends_[static_cast<std::size_t>(edge)];
-            if (!forest.join(static_cast<std::int32_t>(ends >> 16), static_cast<std::int32_t>(ends & 0xFFFFu)))
-                continue;
-            tree.edges.push_back(edge);
-            tree.cost += key >> 32;
-            if (--components == 1) break;
-        }
+        std::size_t n = counts[first];
+        while (last + 1 < counts.size() && n + counts[last + 1] <= budget_) n += counts[++last];
+        take_batch(k, from, lo + (std::uint64_t{last + 1} << shift) - 1, n);
+        budget_ = std::min(budget_ * 4, batch_limit_);
         first = last + 1;
     }
-    for (std::int32_t p = 2; p <= points_; ++p)
-        if (forest.root(p) != forest.root(1)) tree.unjoined.push_back(p);
-    std::sort(tree.edges.begin(), tree.edges.end());
-    keys_.reset();
-    ends_.reset();
-    return tree;
+}
+
+void TreeEdges::take_batch(Kruskal& k, std::uint64_t lo, std::uint64_t hi, std::size_t n) {
+    k.batch.resize(n);
+    std::size_t taken = 0;
+    const std::uint64_t width = hi - lo;
+    for (std::size_t b = 0; b < blocks_.size() && taken < n; ++b) {
+        const Block& block = *blocks_[b];
+        const std::size_t count = used(b);
+        const std::uint64_t base = std::uint64_t{b} << BLOCK_BITS;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint64_t cost = block.cost[i];
+            if (cost - lo <= width) k.batch[taken++] = (cost << 32) | (base + i);
+        }
+    }
+    k.scratch.resize(n);
+    sort_by_cost(k.batch.data(), k.scratch.data(), n);
+    for (const std::uint64_t key : k.batch) {
+        const std::uint64_t position = key & POSITION_MASK;
+        const Block& block = *blocks_[position >> BLOCK_BITS];
+        const std::size_t i = position & (BLOCK_EDGES - 1);
+        k.offer(block.edge[i], block.ends[i], block.cost[i]);
+        if (k.done()) return;
+    }
+}
+
+void TreeEdges::take_one_cost(Kruskal& k, std::uint32_t cost) {
+    for (std::size_t b = 0; b < blocks_.size() && !k.done(); ++b) {
+        const Block& block = *blocks_[b];
+        for (std::size_t i = 0; i < used(b) && !k.done(); ++i)
+            if (block.cost[i] == cost) k.offer(block.edge[i], block.ends[i], cost);
+    }
 }
 
 std::vector<std::int32_t> points_not_joined(std::int32_t points,

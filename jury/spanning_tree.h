@@ -2,9 +2,14 @@
 // compare by cost, then by edge number, so the tree is unique: the same on
 // every run. They come in the order of their numbers, so a sort by cost that
 // keeps the order of equal costs (a radix sort) gives that order.
+//
+// Memory: 12 bytes for each edge added, in blocks taken as the edges come,
+// so that it grows with the edge lines a task holds and never with the NE it
+// announces; and a batch of at most BATCH_MAX edges at a time for the sort.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -20,16 +25,25 @@ struct SpanningTree {
 
 class TreeEdges {
 public:
-    // No tree for 0 points. ROOM: how many edges may come, to take the
-    // memory once.
-    TreeEdges(std::int32_t points, std::int32_t room);
+    // Edges sorted at a time, at most: 2 MiB of keys and as much again for
+    // the sort's scratch.
+    static constexpr std::size_t BATCH_MAX = std::size_t{1} << 18;
+
+    // No tree for 0 points. BATCH_LIMIT: the largest batch (a test takes a
+    // small one to reach every way through).
+    explicit TreeEdges(std::int32_t points, std::size_t batch_limit = BATCH_MAX);
 
     // Edges in ascending numbers; A and B in 1 .. points, A != B, COST not
     // negative.
     void add(std::int32_t edge, std::uint32_t a, std::uint32_t b, std::int32_t cost) {
-        keys_[count_++] = (static_cast<std::uint64_t>(cost) << 32) | static_cast<std::uint32_t>(edge);
+        if (free_ == 0) [[unlikely]]
+            new_block();
+        Block& block = *blocks_.back();
+        const std::size_t i = BLOCK_EDGES - free_--;
+        block.cost[i] = static_cast<std::uint32_t>(cost);
+        block.edge[i] = static_cast<std::uint32_t>(edge);
+        block.ends[i] = (a << 16) | b;
         ++top_counts_[static_cast<std::uint32_t>(cost) >> LOW_BITS];
-        ends_[static_cast<std::size_t>(edge)] = (a << 16) | b;
     }
 
     // Uses up the edges.
@@ -37,14 +51,36 @@ public:
 
     // Cost bits below the digit that buckets the edges as they come.
     static constexpr int LOW_BITS = 20;
+    static constexpr std::size_t BUCKETS = std::size_t{1} << (31 - LOW_BITS);
 
 private:
+    static constexpr int BLOCK_BITS = 16;
+    static constexpr std::size_t BLOCK_EDGES = std::size_t{1} << BLOCK_BITS;
+    // The edges in the order they came; an edge's place in that order is its
+    // position. Not zeroed: only what add writes is read.
+    struct Block {
+        std::uint32_t cost[BLOCK_EDGES];
+        std::uint32_t edge[BLOCK_EDGES];
+        std::uint32_t ends[BLOCK_EDGES];  // A << 16 | B
+    };
+    class Kruskal;
+
+    void new_block();
+    // The edges held in block B.
+    std::size_t used(std::size_t b) const { return b + 1 == blocks_.size() ? BLOCK_EDGES - free_ : BLOCK_EDGES; }
+
+    // Costs from LO on, in COUNTS.size() ranges of 1 << SHIFT costs each, COUNTS
+    // edges in each: taken cheapest first, a batch at a time.
+    void take_ranges(Kruskal& k, std::uint64_t lo, int shift, const std::vector<std::uint32_t>& counts);
+    void take_batch(Kruskal& k, std::uint64_t lo, std::uint64_t hi, std::size_t n);
+    void take_one_cost(Kruskal& k, std::uint32_t cost);
+
     std::int32_t points_;
-    // Taken once for ROOM edges and not zeroed: only what add writes is read.
-    std::unique_ptr<std::uint64_t[]> keys_;  // cost << 32 | edge
-    std::size_t count_ = 0;
-    std::unique_ptr<std::uint32_t[]> ends_;  // by edge number: A << 16 | B
-    std::array<std::uint32_t, (1u << (31 - LOW_BITS))> top_counts_{};
+    std::size_t batch_limit_;
+    std::size_t budget_;
+    std::vector<std::unique_ptr<Block>> blocks_;
+    std::size_t free_ = 0;  // places left in the last block
+    std::vector<std::uint32_t> top_counts_;
 };
 
 // The points of 1 .. POINTS that the edges between ENDS do not join to point

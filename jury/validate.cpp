@@ -63,7 +63,7 @@ Reading read_both(Source& input, Source& answer, Findings& findings) {
     r.reference = read_reference(answer, reference_count(r.header));
     textio::close(answer.file);
     r.named = NamedEdges(r.reference);
-    TreeEdges edges(has_points(r.header) ? r.header.nv : 0, edge_line_reads(r.header));
+    TreeEdges edges(has_points(r.header) ? r.header.nv : 0);
     r.scan = read_edge_lines(input, edge_line_reads(r.header), [&](std::int32_t k, const EdgeLine& line) {
         if (judge_edge_line(findings, r.header, k, line)) edges.add(k, line.a, line.b, line.w);
         if (r.named.names(k)) r.named.record(k, line);
