@@ -19,9 +19,10 @@ using adapters::Outcome;
 using adapters::Text;
 
 struct Convention {
+    Outcome outcome;
     std::int32_t status;
-    const char* word;     // the start of the line on standard error
-    const char* outcome;  // the outcome of the XML result
+    const char* word;         // the start of the line on standard error
+    const char* xml_outcome;  // the outcome of the XML result
 };
 
 #if defined(EJUDGE)
@@ -30,14 +31,18 @@ constexpr std::int32_t WRONG_ANSWER = 5, PRESENTATION_ERROR = 4, JUDGE_FAILURE =
 constexpr std::int32_t WRONG_ANSWER = 1, PRESENTATION_ERROR = 2, JUDGE_FAILURE = 3;
 #endif
 
-Convention convention(Outcome outcome) {
-    switch (outcome) {
-        case Outcome::accepted: return {0, "ok", "accepted"};
-        case Outcome::wrong_answer: return {WRONG_ANSWER, "wrong answer", "wrong-answer"};
-        case Outcome::presentation_error: return {PRESENTATION_ERROR, "wrong output format", "presentation-error"};
-        case Outcome::judge_failure: break;
+constexpr Convention CONVENTIONS[] = {
+    {Outcome::accepted, 0, "ok", "accepted"},
+    {Outcome::wrong_answer, WRONG_ANSWER, "wrong answer", "wrong-answer"},
+    {Outcome::presentation_error, PRESENTATION_ERROR, "wrong output format", "presentation-error"},
+    {Outcome::judge_failure, JUDGE_FAILURE, "FAIL", "fail"},
+};
+
+const Convention& convention(Outcome outcome) {
+    for (const Convention& c : CONVENTIONS) {
+        if (c.outcome == outcome) return c;
     }
-    return {JUDGE_FAILURE, "FAIL", "fail"};
+    return CONVENTIONS[3];  // the judge failure's: every outcome has a row
 }
 
 constexpr char USAGE[] = "usage: mstcheck-testlib INPUT OUTPUT ANSWER [RESULT_FILE [-appes]]";
@@ -52,11 +57,11 @@ void say(const Convention& c, const Text& message) {
 }
 
 void answer_with(const adapters::Judgement& judgement) {
-    const Convention c = convention(judgement.outcome);
+    const Convention& c = convention(judgement.outcome);
     if (result_file[0] != '\0') {
         Text result;
         if (appes) {
-            result.add("<?xml version=\"1.0\" encoding=\"utf-8\"?><result outcome=\"").add(c.outcome).add("\">");
+            result.add("<?xml version=\"1.0\" encoding=\"utf-8\"?><result outcome=\"").add(c.xml_outcome).add("\">");
             result.add_xml(judgement.message).add("</result>\n");
         } else {
             result.add(judgement.message);
@@ -65,7 +70,7 @@ void answer_with(const adapters::Judgement& judgement) {
             Text why;
             why.add("the result file ").add(result_file).add(" cannot be written; the judgement was: ");
             why.add(c.word).add(" ").add(judgement.message);
-            const Convention failed = convention(Outcome::judge_failure);
+            const Convention& failed = convention(Outcome::judge_failure);
             say(failed, why);
             adapters::end(failed.status);
         }
