@@ -5,10 +5,14 @@ Started by bench/run after the build. Generates the tasks with mstgen into
 DATA, then runs every program on each task in turn, the order rotating from
 one repetition to the next so that none always runs first in a warm cache,
 and prints the median wall time and peak memory of each, with the ratios
-mstcheck / floor and peer / mstcheck and the targets they are held to. Each
-run goes through bench-launch, which times it and takes its peak memory.
+mstcheck / floor and peer / mstcheck and the targets they are held to. Then,
+on the largest task, the checker's processor time against that of `cat` in
+pairs of runs, with its page faults, and, given the Windows build, the user
+time of mstcheck.exe under wine against the Linux build's. Each run goes
+through bench-launch, which times it and takes its peak memory and faults.
 
   bench.py --build DIR --data DIR [--repetitions N]
+           [--windows-exe EXE --wine-prefix DIR]
 """
 import argparse
 import os
@@ -25,16 +29,22 @@ TINY_TASK = {  # the smallest task worth judging: three points, three edges
     "answer": b"1 2\n",
     "mst": b"2 1\n",
 }
-TARGETS = {"mstcheck / floor": ("<=", 1.15), "peer / mstcheck": (">=", 12.0), "mstcheck MiB": ("<=", 70.0)}
+TARGETS = {"mstcheck / floor": ("<=", 1.15), "peer / mstcheck": (">=", 12.0), "mstcheck MiB": ("<=", 70.0),
+           "mstcheck cpu / cat cpu": ("<=", 5.0), "mstcheck minor faults": ("<=", 2000),
+           "windows user / linux user": ("<=", 1.3)}
 # (task, address-space limit in MiB, what the run must end in)
 LIMITED_RUNS = [("tiny", 16, "accepted"), ("complete", 96, "accepted"), ("complete", 40, "EOutOfMemory : Out of memory")]
 
 
 class Run:
-    def __init__(self, seconds, user, system, peak_kib, status, stdout, report):
+    def __init__(self, seconds, user, system, peak_kib, status, faults, stdout, report):
         self.seconds, self.user, self.system = seconds, user, system
-        self.peak_kib, self.status = peak_kib, status
+        self.peak_kib, self.status, self.faults = peak_kib, status, faults
         self.stdout, self.report = stdout, report
+
+    @property
+    def cpu(self):
+        return self.user + self.system
 
 
 def run(build, argv, stdout_to_devnull=False):
@@ -44,11 +54,11 @@ def run(build, argv, stdout_to_devnull=False):
         done = subprocess.run([os.path.join(build, "bench-launch"), out_path, *argv], cwd=work, capture_output=True)
         if done.returncode != 0:
             sys.exit(f"launch failed: {done.stderr.decode(errors='replace')}")
-        seconds, user, system, peak_kib, status = done.stdout.split()
+        seconds, user, system, peak_kib, status, faults = done.stdout.split()
         stdout = b"" if stdout_to_devnull else open(out_path, "rb").read()
         report_path = os.path.join(work, "report")
         report = open(report_path, "rb").read() if os.path.exists(report_path) else None
-    return Run(float(seconds), float(user), float(system), int(peak_kib), int(status), stdout, report)
+    return Run(float(seconds), float(user), float(system), int(peak_kib), int(status), int(faults), stdout, report)
 
 
 def generate(build, directory, *options):
@@ -165,6 +175,76 @@ def measure_limited(build, data):
         print(f"  {task:<9} {mib:>3} MiB: status {status}, {outcome}   wanted {wanted}: {'met' if met else 'MISSED'}")
 
 
+def measure_against_cat(build, task, repetitions):
+    """The checker's processor time (user and system) against that of `cat
+    input > /dev/null` in pairs of runs, one right after the other, so that
+    both meet the same load of the machine; and its minor page faults, which
+    the table's fresh pages are most of."""
+    table = programs(build, task)
+    print("\nprocessor time against a plain copy on the largest task, in pairs: cat, then mstcheck")
+    print(f"  {'pair':<5} {'cat s':>7} {'mstcheck s':>11} {'ratio':>6} {'minor faults':>13} {'peak MiB':>9}")
+    ratios, faults, peaks = [], [], []
+    for rep in range(max(repetitions, 5)):
+        copy = run(build, *table["cat"])
+        check("cat", copy, None)
+        checker = run(build, *table["mstcheck"])
+        check("mstcheck", checker, None)
+        ratios.append(checker.cpu / max(copy.cpu, 1e-6))
+        faults.append(checker.faults)
+        peaks.append(checker.peak_kib / 1024)
+        print(f"  {rep + 1:<5} {copy.cpu:7.3f} {checker.cpu:11.3f} {ratios[-1]:6.2f} {checker.faults:13d} "
+              f"{peaks[-1]:9.1f}")
+    ratio, fault = statistics.median(ratios), statistics.median(faults)
+    print(f"  {'mstcheck cpu / cat cpu':<26} {ratio:8.2f}   (median; least {min(ratios):.2f}, most {max(ratios):.2f})"
+          f"   {verdict_of(ratio, 'mstcheck cpu / cat cpu')}")
+    print(f"  {'mstcheck minor faults':<26} {fault:8.0f}   (median)   {verdict_of(fault, 'mstcheck minor faults')}")
+    print(f"  {'mstcheck peak':<26} {max(peaks):8.1f} MiB   {verdict_of(max(peaks), 'mstcheck MiB')}")
+
+
+def wine_environment(prefix):
+    env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=", DISPLAY="")
+    env.pop("WINESERVER", None)
+    return env
+
+
+def measure_windows(build, task, repetitions, exe, prefix):
+    """User time of the Windows build under wine against the Linux build's,
+    the two alternating on the largest task. One wine server serves every
+    run, started before them, so that no run pays for starting it."""
+    env = wine_environment(prefix)
+    os.makedirs(prefix, exist_ok=True)
+    subprocess.run(["wineserver", "-p"], env=env, check=True)
+    try:
+        # Booting starts wine's background services now rather than in the
+        # first timed run.
+        boot = []
+        if not os.path.exists(os.path.join(prefix, "system.reg")):
+            print(f"\ncreating a wine prefix of about 1.3 GB in {prefix} (kept for the next run)", flush=True)
+            boot = ["-i"]
+        subprocess.run(["wineboot", *boot], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        files = [os.path.join(task, name) for name in ("input", "mst", "answer")]
+        linux = [os.path.join(build, "mstcheck"), str(POINTS_AWARDED), *files]
+        wine = ["/usr/bin/env", *(f"{k}={env[k]}" for k in ("WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES", "DISPLAY")),
+                "wine", exe, str(POINTS_AWARDED), *files]
+        print("\nthe Windows build under wine against the Linux build, on the largest task, alternating")
+        print(f"  {'run':<5} {'linux user s':>13} {'windows user s':>15} {'windows system s':>17}")
+        users = {"linux": [], "windows": []}
+        for rep in range(max(repetitions, 5)):
+            got = {}
+            for name in (("linux", "windows") if rep % 2 == 0 else ("windows", "linux")):
+                got[name] = run(build, linux if name == "linux" else wine)
+                check("mstcheck", got[name], None)
+                users[name].append(got[name].user)
+            print(f"  {rep + 1:<5} {got['linux'].user:13.3f} {got['windows'].user:15.3f} {got['windows'].system:17.3f}")
+    finally:
+        subprocess.run(["wineserver", "-k"], env=env)
+    linux_user, windows_user = statistics.median(users["linux"]), statistics.median(users["windows"])
+    ratio = windows_user / linux_user
+    print(f"  medians: linux {linux_user:.3f} s, windows {windows_user:.3f} s of user time")
+    print(f"  {'windows user / linux user':<26} {ratio:8.2f}   {verdict_of(ratio, 'windows user / linux user')}")
+
+
 def measure_jury(build, task, repetitions):
     """Times "mstjury answer" and "mstjury validate" against the checker on
     TASK, alternating as measure does, and prints their ratios to the
@@ -266,6 +346,8 @@ def main():
     parser.add_argument("--build", required=True)
     parser.add_argument("--data", required=True)
     parser.add_argument("--repetitions", type=int, default=7)
+    parser.add_argument("--windows-exe", help="mstcheck.exe, timed under wine against the Linux build")
+    parser.add_argument("--wine-prefix", help="the wine prefix for --windows-exe")
     args = parser.parse_args()
     largest = os.path.join(args.data, "complete")
     mid = os.path.join(args.data, "mid")
@@ -277,6 +359,9 @@ def main():
                                       ("mid: 4096 points, 1000000 random edges", mid, False)):
         medians = measure(args.build, task, args.repetitions)
         print_task(title, os.path.getsize(os.path.join(task, "input")), medians, with_targets)
+    measure_against_cat(args.build, largest, args.repetitions)
+    if args.windows_exe:
+        measure_windows(args.build, largest, args.repetitions, args.windows_exe, args.wine_prefix)
     measure_jury(args.build, largest, args.repetitions)
     equal = os.path.join(args.data, "complete-equal")
     text = os.path.join(args.data, "complete-text")

@@ -1,10 +1,11 @@
 // Runs one program and measures it alone: wall time from the fork to the end
-// of the wait, and the child's peak resident memory. Started from this small
-// process, the child's peak does not inherit the memory of the benchmark's
-// own interpreter, which a fork would copy into it.
+// of the wait, the child's processor time, peak resident memory and minor
+// page faults. Started from this small process, the child's peak does not
+// inherit the memory of the benchmark's own interpreter, which a fork would
+// copy into it.
 //
 //   launch STDOUT_FILE PROGRAM [ARGUMENT...]
-//   prints "WALL_SECONDS USER_SECONDS SYSTEM_SECONDS PEAK_KIB STATUS"
+//   prints "WALL_SECONDS USER_SECONDS SYSTEM_SECONDS PEAK_KIB STATUS MINOR_FAULTS"
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -52,7 +53,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const double seconds = now() - start;
-    std::printf("%.6f %.6f %.6f %ld %d\n", seconds, seconds_of(usage.ru_utime), seconds_of(usage.ru_stime),
-                usage.ru_maxrss, exit_code(status));
+    std::printf("%.6f %.6f %.6f %ld %d %ld\n", seconds, seconds_of(usage.ru_utime), seconds_of(usage.ru_stime),
+                usage.ru_maxrss, exit_code(status), usage.ru_minflt);
     return 0;
 }

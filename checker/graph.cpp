@@ -33,27 +33,52 @@ void take_edge_table() {
     if (E == nullptr) textio::stop_out_of_memory();
 }
 
-void read_edges() {
-    const std::int32_t last = NE;
+// Edge line K into the table; true when it leaves only zeros to read. Past
+// the end of the data every line reads as 0 0 0, so the lines after it would
+// store zeros over entries that are zero already, then meet the same range
+// stop at NE_MAX + 1: reading ends there instead, and spares millions of
+// reads.
+[[gnu::always_inline]] inline bool store_edge_line(EDGE* table, std::int32_t k, const textio::LineOfThree& line,
+                                                   textio::LineOfThreeReader& lines) {
+    store_edge(table, k, line);
+    return lines.only_zeros_left();
+}
+
+// The edge lines 1 .. LAST of F0; the reader and the line index live in
+// registers. E comes as TABLE, in a register too: the reader's calls could
+// change E as far as the compiler knows. Returns the line index where the
+// reading ended: LAST + 1 after every line, else the line that left only
+// zeros.
+std::int32_t read_edge_lines(EDGE* const table, const std::int32_t last) {
     textio::LineOfThreeReader lines(F0);
-    // E in a register: the reader's calls could change it as far as the
-    // compiler knows.
-    EDGE* const table = E;
-    // The line index lives in a register while reading; K takes its value
-    // when the reading ends, and nothing looks at K in between.
     std::int32_t k = 1;
-    for (; k <= last; ++k) {
-        store_edge(table, k, lines.next());
-        // Past the end of the data every line reads as 0 0 0, so the rest of
-        // the loop would store zeros over entries that are zero already, then
-        // meet the same range stop at NE_MAX + 1; going there at once spares
-        // millions of reads.
-        if (lines.only_zeros_left()) {
-            if (last > NE_MAX) textio::stop_range();
-            k = last;
-        }
-    }
-    K = k;
+    while (k <= last && !store_edge_line(table, k, lines.next(), lines)) ++k;
+    return k;
+}
+
+#if MSTCHECK_SSE2_LINES
+// The same loop by the SSE2 step. Only code built for SSE2 can inline that
+// step, so the loop has this copy of its own.
+[[MSTCHECK_SSE2_TARGET]] std::int32_t read_edge_lines_sse2(EDGE* const table, const std::int32_t last) {
+    textio::LineOfThreeReader lines(F0);
+    std::int32_t k = 1;
+    while (k <= last && !store_edge_line(table, k, lines.next_sse2(), lines)) ++k;
+    return k;
+}
+#endif
+
+void read_edges() {
+#if MSTCHECK_SSE2_LINES
+    // One test a run: CPUID on the 32-bit build, none on x86-64, where SSE2
+    // is always there (and the SSE2 step the faster one too).
+    if (textio::fast::ENABLED && textio::fast::sse2::usable())
+        K = read_edge_lines_sse2(E, NE);
+    else
+#endif
+        K = read_edge_lines(E, NE);
+    // Here with NE above NE_MAX only when reading ended on only zeros left:
+    // line NE_MAX + 1 would still have stopped the run.
+    if (NE > NE_MAX) textio::stop_range();
 }
 
 void add_reference_costs() {

@@ -81,12 +81,13 @@ bool seek(Handle h, std::int64_t offset);
 // ends; null when the system cannot give them (an address-space limit).
 void* zeroed_memory(std::size_t size);
 
-// For a zeroed table that the caller is about to write front to back: a
-// helper thread has the system back its SIZE bytes with memory at once, so
-// that the filling of fresh pages with zeros runs on another processor
+// For a zeroed table that the caller is about to write front to back: the
+// system is asked to back a table of 2 MiB and more with huge pages, and a
+// helper thread has it back a table of some megabytes with memory at once,
+// so that the filling of fresh pages with zeros runs on another processor
 // beside the writes instead of inside them. The helper runs nothing of the
 // checker and leaves the contents as they are. Best effort, once per
-// process, and only for a table of some megabytes.
+// process.
 void back_table_ahead(void* table, std::size_t size);
 
 // Best effort: if standard output cannot take the bytes they are lost.

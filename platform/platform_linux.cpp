@@ -1,7 +1,8 @@
-// The Linux-only part of the POSIX layer: the helper that backs a table's
-// pages ahead of the writes. Where the system headers lack the request
-// (before Linux 5.14, or another system), backing ahead does nothing and the
-// writes fault the pages in themselves.
+// The Linux-only part of the POSIX layer: a table's pages asked for as huge
+// pages, and the helper that backs them ahead of the writes. Where the
+// system headers lack a request (MADV_POPULATE_WRITE before Linux 5.14, or
+// another system), that step is left out: the writes fault the pages in
+// themselves.
 #include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -14,43 +15,61 @@
 
 namespace platform {
 
-#if defined(MADV_POPULATE_WRITE)
-
 namespace {
 
+// The smallest table worth a huge page: one huge page on x86-64 and arm64.
+constexpr std::size_t HUGE_BYTES_MIN = std::size_t{2} << 20;
 // Below this a thread costs more than the zero-filling it would move.
 constexpr std::size_t AHEAD_BYTES_MIN = std::size_t{4} << 20;
+
+// The whole pages inside TABLE .. TABLE + SIZE; empty when there are none.
+struct Pages {
+    std::uintptr_t first;
+    std::uintptr_t end;
+};
+Pages whole_pages(void* table, std::size_t size) {
+    const long page_bytes = sysconf(_SC_PAGESIZE);
+    if (page_bytes <= 0) return {0, 0};
+    const auto page = static_cast<std::uintptr_t>(page_bytes);
+    const auto first = (reinterpret_cast<std::uintptr_t>(table) + page - 1) / page * page;
+    const auto end = (reinterpret_cast<std::uintptr_t>(table) + size) / page * page;
+    return end > first ? Pages{first, end} : Pages{0, 0};
+}
+
+// Transparent huge pages for the table: one fault and one TLB entry for
+// each 2 MiB instead of 512 of each. The kernel uses one where a whole
+// aligned 2 MiB lies in the range and it has one free, small pages
+// elsewhere; the table still takes the memory of its written pages and no
+// more, since it is written front to back. Refused by a kernel without huge
+// pages, and of no effect where they are set to "never": then small pages
+// stay.
+void ask_for_huge_pages(const Pages& pages) {
+#if defined(MADV_HUGEPAGE)
+    madvise(reinterpret_cast<void*>(pages.first), pages.end - pages.first, MADV_HUGEPAGE);
+#else
+    (void)pages;
+#endif
+}
+
+#if defined(MADV_POPULATE_WRITE)
+
 // The helper calls one system call; the stack also holds the thread's own
 // record, which the system puts at its top. Static, so that starting the
 // helper allocates nothing.
 constexpr std::size_t AHEAD_STACK_BYTES = 64 * 1024;
 alignas(4096) unsigned char ahead_stack[AHEAD_STACK_BYTES];
-void* ahead_start = nullptr;
-std::size_t ahead_size = 0;
+Pages ahead{0, 0};
 
 void* back_pages(void*) {
     // Faults the pages in as a write would, without writing: the caller may
     // be storing into them meanwhile. A system that lacks the request
     // refuses it, and the writes fault the pages in themselves.
-    madvise(ahead_start, ahead_size, MADV_POPULATE_WRITE);
+    madvise(reinterpret_cast<void*>(ahead.first), ahead.end - ahead.first, MADV_POPULATE_WRITE);
     return nullptr;
 }
 
-}  // namespace
-
-void back_table_ahead(void* table, std::size_t size) {
-    static bool started = false;
-    if (started || size < AHEAD_BYTES_MIN) return;
-    started = true;
-    const long page_bytes = sysconf(_SC_PAGESIZE);
-    if (page_bytes <= 0) return;
-    const auto page = static_cast<std::uintptr_t>(page_bytes);
-    const auto first = (reinterpret_cast<std::uintptr_t>(table) + page - 1) / page * page;
-    const auto end = (reinterpret_cast<std::uintptr_t>(table) + size) / page * page;
-    if (end <= first) return;
-    ahead_start = reinterpret_cast<void*>(first);
-    ahead_size = end - first;
-
+void start_helper(const Pages& pages) {
+    ahead = pages;
     pthread_attr_t attributes;
     if (pthread_attr_init(&attributes) != 0) return;
     // Every signal stays with the main thread, whose handlers and stacks
@@ -69,8 +88,21 @@ void back_table_ahead(void* table, std::size_t size) {
 
 #else
 
-void back_table_ahead(void*, std::size_t) {}
+void start_helper(const Pages&) {}
 
 #endif
+
+}  // namespace
+
+void back_table_ahead(void* table, std::size_t size) {
+    static bool done = false;
+    if (done || size < HUGE_BYTES_MIN) return;
+    done = true;
+    const Pages pages = whole_pages(table, size);
+    if (pages.end == pages.first) return;
+    // Before the helper starts, so that it backs the table with huge pages.
+    ask_for_huge_pages(pages);
+    if (size >= AHEAD_BYTES_MIN) start_helper(pages);
+}
 
 }  // namespace platform

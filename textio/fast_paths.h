@@ -10,18 +10,41 @@
 // that a caller can take several steps in registers and store the position
 // once.
 //
-// Built with MSTCHECK_FAST_PATHS=0, every read goes to the general rules: the
-// suite run on that build proves the two alike.
+// Every step here is callable beside its general twin (textfile.h), so that
+// the unit tests hold each one to the general rules in the same binary; built
+// with MSTCHECK_FAST_PATHS=0, every read goes to the general rules.
+//
+// On x86 the usual edge line also has an SSE2 step (namespace sse2), with the
+// same result as the scalar step for every line; the edge reader takes it on
+// x86-64, and in the 32-bit build when CPUID says that the processor has
+// SSE2. On any other processor the scalar step stays.
 #pragma once
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "textio/number.h"
 
 #ifndef MSTCHECK_FAST_PATHS
 #define MSTCHECK_FAST_PATHS 1
+#endif
+
+#if defined(__x86_64__) || defined(__i386__)
+#define MSTCHECK_SSE2_LINES 1
+#include <emmintrin.h>
+// The mark of code that uses SSE2: built for it where it is not the
+// baseline (the 32-bit build), and then called only once CPUID has said
+// yes. A function can inline such code only if it carries the mark too.
+#if defined(__SSE2__)
+#define MSTCHECK_SSE2_TARGET
+#else
+#include <cpuid.h>
+#define MSTCHECK_SSE2_TARGET gnu::target("sse2")
+#endif
+#else
+#define MSTCHECK_SSE2_LINES 0
 #endif
 
 namespace textio {
@@ -56,14 +79,26 @@ constexpr std::uint64_t every_byte(std::uint64_t b) { return 0x0101010101010101u
 constexpr std::uint64_t every_pair(std::uint64_t b) { return 0x0001000100010001u * b; }
 constexpr std::uint64_t every_four(std::uint64_t b) { return 0x0000000100000001u * b; }
 
+// How many bytes come before the first one whose bit 7 is set in MARKS, 8
+// when none is. BY_HALVES counts in the two 32-bit halves, one instruction
+// each, as the 32-bit build does, where a 64-bit count is a call.
+template <bool BY_HALVES = (sizeof(void*) < 8)>
+inline int bytes_before_mark(std::uint64_t marks) {
+    if constexpr (BY_HALVES) {
+        const auto low = static_cast<std::uint32_t>(marks);
+        return low != 0 ? std::countr_zero(low) / 8 : 4 + std::countr_zero(static_cast<std::uint32_t>(marks >> 32)) / 8;
+    }
+    return std::countr_zero(marks) / 8;
+}
+
 // How many of the eight bytes lead as decimal digits: 8 when all do. Minus
-// '0', a digit is 0..9; adding 0x7F - 9 carries any greater byte into bit 7,
-// and a byte below '0' has it set already. A borrow or a carry can only reach
-// bytes behind the first such byte, which are not counted.
+// '0', a digit is 0..9; adding 0x7F - 9 carries any greater byte (':' is 10)
+// into bit 7, and a byte below '0' has it set already. A borrow or a carry
+// can only reach bytes behind the first such byte, which are not counted.
+template <bool BY_HALVES = (sizeof(void*) < 8)>
 inline int leading_digit_count(std::uint64_t chunk) {
     const std::uint64_t v = chunk - every_byte('0');
-    const std::uint64_t non_digits = (v | (v + every_byte(0x7F - 9))) & every_byte(0x80);
-    return std::countr_zero(non_digits) / 8;
+    return bytes_before_mark<BY_HALVES>((v | (v + every_byte(0x7F - 9))) & every_byte(0x80));
 }
 
 // The value of the first N (1..8) bytes of CHUNK, all digits. Moved to the
@@ -155,6 +190,90 @@ template <bool SIGNED_LAST>
     return past_line_end(p);
 }
 
+#if MSTCHECK_SSE2_LINES
+namespace sse2 {
+
+// True when the processor runs SSE2: always on x86-64, by CPUID on x86.
+inline bool usable() {
+#if defined(__SSE2__)
+    return true;
+#else
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (edx & bit_SSE2) != 0;
+#endif
+}
+
+// Bit I set when byte P[I] of the sixteen at P is a decimal digit. Plus
+// 0x80 - '0', the digits become -128 .. -119, the lowest signed bytes, and
+// ':' becomes -118.
+[[gnu::always_inline, MSTCHECK_SSE2_TARGET]] inline std::uint32_t digit_bits(const unsigned char* p) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i moved = _mm_add_epi8(bytes, _mm_set1_epi8(static_cast<char>(0x80 - '0')));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmplt_epi8(moved, _mm_set1_epi8(-128 + 10))));
+}
+
+// The lowest set bit of BITS, which has bit 31 set.
+[[gnu::always_inline]] inline int lowest_bit(std::uint32_t bits) { return std::countr_zero(bits | 0x80000000u); }
+
+// The shift that moves N digits to the top of a lane of BYTES bytes.
+[[gnu::always_inline, MSTCHECK_SSE2_TARGET]] inline __m128i to_top(int bytes, int n) {
+    return _mm_cvtsi32_si128(8 * (bytes - n));
+}
+
+// The SSE2 twin of fast::plain_line_of_three: the same result for every
+// line. It takes the usual edge line, "A B W" with a space behind A and
+// behind B, A and B of 1 to 4 digits (a point is at most 4096) and W of 1 to
+// 9, all in the first 31 bytes; any other line goes to the scalar step. The
+// first 32 bytes are classed at once: the first three bytes in them that are
+// no digits are the two spaces and the byte behind W. The digits then go to
+// the tops of their lanes, A and B in 32 bits each and W in 64, and come
+// together in two multiply-adds: pairs of digits, then fours.
+template <bool SIGNED_LAST>
+[[gnu::always_inline, MSTCHECK_SSE2_TARGET]] inline const unsigned char* plain_line_of_three(const unsigned char* p,
+                                                                                             LineOfThree& line) {
+    // Byte 31 counts as no digit: it ends every run, and a line that
+    // reaches it goes to the scalar step.
+    const std::uint32_t not_digit = ~(digit_bits(p) | digit_bits(p + 16) << 16) | 0x80000000u;
+    const std::uint32_t behind_a = not_digit & (not_digit - 1);
+    const int a_end = lowest_bit(not_digit);
+    const int b_end = lowest_bit(behind_a);
+    const int w_end = lowest_bit(behind_a & (behind_a - 1));
+    const int a_digits = a_end, b_digits = b_end - a_end - 1, w_digits = w_end - b_end - 1;
+    if (((a_digits - 1u) | (b_digits - 1u)) >= 4u || w_digits - 1u >= 9u || w_end == 31 || p[a_end] != ' ' ||
+        p[b_end] != ' ')
+        return fast::plain_line_of_three<SIGNED_LAST>(p, line);
+
+    const __m128i a = _mm_sll_epi32(_mm_loadu_si32(p), to_top(4, a_digits));
+    const __m128i b = _mm_sll_epi32(_mm_loadu_si32(p + a_end + 1), to_top(4, b_digits));
+    const __m128i w = _mm_sll_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + b_end + 1)),
+                                    to_top(8, w_digits < 8 ? w_digits : 8));
+    // Bytes A0..A3 B0..B3 W0..W7 as the values 0..9, the zeros shifted in
+    // staying 0.
+    const __m128i digits = _mm_subs_epu8(_mm_unpacklo_epi64(_mm_unpacklo_epi32(a, b), w), _mm_set1_epi8('0'));
+    // The words 10, 1 and 100, 1 and 10000, 1: the lower word is the
+    // earlier, higher part.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(digits, zero), _mm_set1_epi32(0x0001000A)),
+                                          _mm_madd_epi16(_mm_unpackhi_epi8(digits, zero), _mm_set1_epi32(0x0001000A)));
+    // A, B, and W's first four and next four digits, each below 10000: the
+    // low word of its 32 bits.
+    const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00010064));
+    line.a = static_cast<std::uint32_t>(_mm_extract_epi16(fours, 0));
+    line.b = static_cast<std::uint32_t>(_mm_extract_epi16(fours, 2));
+    std::uint32_t m = static_cast<std::uint32_t>(_mm_extract_epi16(fours, 4)) * 10000u +
+                      static_cast<std::uint32_t>(_mm_extract_epi16(fours, 6));
+    if (w_digits == 9) m = m * 10 + (p[w_end - 1] - '0');
+    line.c = static_cast<std::int32_t>(m);
+    // From here on as the scalar step goes on.
+    p += w_end;
+    if (*p == '\n') return p + 1;
+    if (!ends_token(*p)) return nullptr;
+    return past_line_end(p);
+}
+
+}  // namespace sse2
+#endif
+
 // Moves F to P; consuming the last byte of the buffer refills it at once.
 [[gnu::always_inline]] inline void commit(TextFile& f, const unsigned char* p) {
     f.position = static_cast<std::int32_t>(p - f.buffer);
@@ -163,31 +282,25 @@ template <bool SIGNED_LAST>
 
 }  // namespace fast
 
-inline std::int32_t read_signed(TextFile& f) {
+// A read in place when the token is plain, else by the general rules.
+template <bool SIGNED>
+inline std::conditional_t<SIGNED, std::int32_t, std::uint32_t> read_number(TextFile& f) {
     if (fast::usable(f)) {
         std::uint32_t m;
         bool negative;
-        const unsigned char* end = fast::plain_decimal<true>(f.buffer + f.position, f.buffer + f.end, m, negative);
+        const unsigned char* end = fast::plain_decimal<SIGNED>(f.buffer + f.position, f.buffer + f.end, m, negative);
         if (end) {
             f.position = static_cast<std::int32_t>(end - f.buffer);
-            return static_cast<std::int32_t>(negative ? 0u - m : m);
-        }
-    }
-    return read_signed_general(f);
-}
-
-inline std::uint32_t read_unsigned(TextFile& f) {
-    if (fast::usable(f)) {
-        std::uint32_t m;
-        bool negative;
-        const unsigned char* end = fast::plain_decimal<false>(f.buffer + f.position, f.buffer + f.end, m, negative);
-        if (end) {
-            f.position = static_cast<std::int32_t>(end - f.buffer);
+            if constexpr (SIGNED) return static_cast<std::int32_t>(negative ? 0u - m : m);
             return m;
         }
     }
+    if constexpr (SIGNED) return read_signed_general(f);
     return read_unsigned_general(f);
 }
+
+inline std::int32_t read_signed(TextFile& f) { return read_number<true>(f); }
+inline std::uint32_t read_unsigned(TextFile& f) { return read_number<false>(f); }
 
 inline void skip_line(TextFile& f) {
     if (fast::usable(f)) {
@@ -230,28 +343,21 @@ public:
     LineOfThreeReader& operator=(const LineOfThreeReader&) = delete;
 
     [[gnu::always_inline]] LineOfThree next() {
-        if (p_ != nullptr) {
-            // No sign here: a line with one goes to read_line_of_three, which
-            // takes it in place too. The common line keeps all its numbers
-            // in registers that way.
-            LineOfThree line;
-            const unsigned char* const q = fast::plain_line_of_three<false>(p_, line);
-            if (q != nullptr && q != data_end_) {
-                p_ = q;
-                in_place_ = true;
-                return line;
-            }
-            if (q != nullptr) {  // the line used up the buffer
-                fast::commit(f_, q);
-                resume();
-                return line;
-            }
-            f_.position = static_cast<std::int32_t>(p_ - f_.buffer);
-        }
-        const LineOfThree line = read_line_of_three(f_);
-        resume();
-        return line;
+        // No sign here: a line with one goes to read_line_of_three, which
+        // takes it in place too. The common line keeps all its numbers in
+        // registers that way.
+        LineOfThree line;
+        return after_step(p_ != nullptr ? fast::plain_line_of_three<false>(p_, line) : nullptr, line);
     }
+
+#if MSTCHECK_SSE2_LINES
+    // The same by the SSE2 step, for code built for SSE2 on a processor
+    // that has it (fast::sse2::usable).
+    [[gnu::always_inline, MSTCHECK_SSE2_TARGET]] LineOfThree next_sse2() {
+        LineOfThree line;
+        return after_step(p_ != nullptr ? fast::sse2::plain_line_of_three<false>(p_, line) : nullptr, line);
+    }
+#endif
 
     // True when every later line must read as 0 0 0. Only a line that the
     // in-place path left can be the first one past the end of the data (a
@@ -260,6 +366,26 @@ public:
     bool only_zeros_left() { return !in_place_ && reads_only_zeros(f_); }
 
 private:
+    // The line that the in-place step made of the bytes at p_, ending at
+    // NEXT; when the step did not take it (NEXT null), the line by
+    // read_line_of_three.
+    [[gnu::always_inline]] LineOfThree after_step(const unsigned char* next, const LineOfThree& line) {
+        if (next != nullptr && next != data_end_) {
+            p_ = next;
+            in_place_ = true;
+            return line;
+        }
+        if (next != nullptr) {  // the line used up the buffer
+            fast::commit(f_, next);
+            resume();
+            return line;
+        }
+        if (p_ != nullptr) f_.position = static_cast<std::int32_t>(p_ - f_.buffer);
+        const LineOfThree general = read_line_of_three(f_);
+        resume();
+        return general;
+    }
+
     void resume() {
         p_ = fast::usable(f_) ? f_.buffer + f_.position : nullptr;
         data_end_ = f_.buffer + f_.end;

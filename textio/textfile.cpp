@@ -81,6 +81,16 @@ std::int32_t first_not_passed_over(const TextFile& f, std::int32_t from) {
     return from;
 }
 
+// For the end-of-data test, in a buffer just refilled: whether only bytes
+// it passes over come before the end of the file or a byte 26, refilling
+// as often as that takes. A failed refill counts as the end of the file.
+bool only_passed_over_behind(TextFile& f) {
+    std::int32_t p;
+    while ((p = first_not_passed_over(f, 0)) == f.end)
+        if (!refill(f)) return true;
+    return f.buffer[p] == END_MARK;
+}
+
 // False at the end of the data; otherwise the position is at a token byte.
 bool skip_blanks(TextFile& f) {
     for (;;) {
@@ -111,23 +121,24 @@ void open_for_reading(TextFile& f, const char* name) {
     open_as(f, name, platform::open_for_reading, FileState::reading);
 }
 
-std::int32_t read_signed_general(TextFile& f) {
-    std::int32_t value = 0;
+namespace {
+
+// Skips the blanks and converts one token by CONVERT: 0 at the end of the
+// data, and 0 with code 106 for a token that is not a number of the type.
+template <class Number>
+Number read_general(TextFile& f, bool (*convert)(const unsigned char*, std::int32_t, Number&)) {
+    Number value = 0;
     if (!ready_for_reading(f) || !skip_blanks(f)) return 0;
     unsigned char token[TOKEN_MAX_BYTES];
     const std::int32_t size = collect_token(f, token);
-    if (!convert_signed(token, size, value)) io_error = IO_INVALID_INPUT;
+    if (!convert(token, size, value)) io_error = IO_INVALID_INPUT;
     return value;
 }
 
-std::uint32_t read_unsigned_general(TextFile& f) {
-    std::uint32_t value = 0;
-    if (!ready_for_reading(f) || !skip_blanks(f)) return 0;
-    unsigned char token[TOKEN_MAX_BYTES];
-    const std::int32_t size = collect_token(f, token);
-    if (!convert_unsigned(token, size, value)) io_error = IO_INVALID_INPUT;
-    return value;
-}
+}  // namespace
+
+std::int32_t read_signed_general(TextFile& f) { return read_general(f, convert_signed); }
+std::uint32_t read_unsigned_general(TextFile& f) { return read_general(f, convert_unsigned); }
 
 void skip_line_general(TextFile& f) {
     if (!ready_for_reading(f)) return;
@@ -162,52 +173,43 @@ LineOfThree read_line_of_three_general(TextFile& f) {
 
 bool at_end_of_data(TextFile& f) {
     if (!ready_for_reading(f)) return true;
-    std::int32_t p = first_not_passed_over(f, f.position);
+    const std::int32_t p = first_not_passed_over(f, f.position);
     if (p < f.end) return f.buffer[p] == END_MARK;
     if (f.end == 0) return true;
 
-    // The blanks run on past the buffer: look further, then go back to where
-    // the buffer started and read it again, so the next operation sees the
-    // same bytes as if nothing had been looked at.
-    const std::int32_t saved_position = f.position;
-    const std::int32_t saved_end = f.end;
-    const std::int64_t saved_offset = f.buffer_offset;
-    // A refill that brings nothing leaves the data in place, but its
-    // sentinel lands on the first byte.
-    const unsigned char saved_first = f.buffer[0];
+    // The blanks run on to the end of the buffer, so the answer lies behind
+    // it: refills look there. Then the file goes back to where the buffer
+    // started and the buffer is read again, so that the next operation gets
+    // the bytes it would have got without the test. tell and seek report a
+    // failure by their result alone, and it is dropped: a test that consumes
+    // nothing leaves no failure of its own.
+    const std::int32_t position = f.position;
+    const std::int32_t end = f.end;
+    const std::int64_t buffer_offset = f.buffer_offset;
+    const unsigned char first_byte = f.buffer[0];  // where an empty refill puts its sentinel
     std::int64_t offset = 0;
     const bool have_offset = platform::tell(f.handle, offset);
-    io_error = 0;
-    const std::int64_t buffer_start = offset - saved_end;
-    bool answer = true;
-    bool first = true;
-    for (;;) {
-        if (!refill(f)) {
-            if (first) {  // nothing came: the buffer still holds what it held
-                f.buffer[0] = saved_first;
-                f.position = saved_position;
-                f.end = saved_end;
-                f.buffer_offset = saved_offset;
-                return true;
-            }
-            io_error = 0;
-            break;
-        }
-        first = false;
-        p = first_not_passed_over(f, 0);
-        if (p < f.end) {
-            answer = f.buffer[p] == END_MARK;
-            break;
-        }
+    if (!refill(f)) {
+        // Nothing came, so nothing moved: the buffer is put back as it was,
+        // and a failure stays, since it is the one the next read meets.
+        f.buffer[0] = first_byte;
+        f.position = position;
+        f.end = end;
+        f.buffer_offset = buffer_offset;
+        return true;
     }
-    if (have_offset) platform::seek(f.handle, buffer_start);
+    const bool answer = only_passed_over_behind(f);
+    // A refill that failed there counted as the end of the file, and its
+    // code goes: those bytes are read again when the reading gets to them,
+    // and a failure that lasts is met then.
     io_error = 0;
+    if (have_offset) platform::seek(f.handle, offset - end);
     f.end = 0;
-    f.buffer_offset = saved_offset;
+    f.buffer_offset = buffer_offset;
     refill(f);
     // No writer may hold the file while it is read; the bound only keeps
     // the position inside the data if it somehow did.
-    f.position = saved_position <= f.end ? saved_position : f.end;
+    f.position = position <= f.end ? position : f.end;
     return answer;
 }
 

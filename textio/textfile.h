@@ -39,8 +39,10 @@ inline constexpr std::int32_t TOKEN_MAX_BYTES = 255;
 // Larger than a single line needs, so that a file of a hundred megabytes is
 // read in few system calls; nothing a caller sees depends on the size.
 inline constexpr std::int32_t BUFFER_BYTES = 1 << 20;
-// The in-place reads load eight bytes at a time.
-inline constexpr std::int32_t BUFFER_SLACK = 8;
+// The in-place reads load past the sentinel: eight bytes at a time, and the
+// SSE2 step 32 at once and then eight at a number in the first 31 of them,
+// up to 38 bytes from the sentinel at most.
+inline constexpr std::int32_t BUFFER_SLACK = 64;
 
 inline constexpr std::uint16_t IO_DISK_FULL = platform::io::DISK_FULL;
 inline constexpr std::uint16_t IO_NOT_OPEN = platform::io::NOT_OPEN;

@@ -8,10 +8,16 @@ void skip_line(textio::TextFile& f) { textio::skip_line(f); }
 bool at_end_of_data(textio::TextFile& f) { return textio::at_end_of_data(f); }
 bool reads_only_zeros(textio::TextFile& f) { return textio::reads_only_zeros(f); }
 textio::LineOfThree read_line_of_three(textio::TextFile& f) { return textio::read_line_of_three(f); }
+// The lines by the reader's two steps in turn where there is an SSE2 step:
+// the scalar one for the first line, the SSE2 one for the second, and so on.
 void read_lines_of_three(textio::TextFile& f, TakeLine take, void* context) {
     textio::LineOfThreeReader reader(f);
-    for (;;) {
+    for (bool sse2 = false;; sse2 = !sse2) {
+#if MSTCHECK_SSE2_LINES
+        const textio::LineOfThree line = sse2 ? reader.next_sse2() : reader.next();
+#else
         const textio::LineOfThree line = reader.next();
+#endif
         if (!take(line, reader.only_zeros_left(), context)) return;
     }
 }

@@ -15,9 +15,10 @@ void skip_line(textio::TextFile& f);
 bool at_end_of_data(textio::TextFile& f);
 bool reads_only_zeros(textio::TextFile& f);
 textio::LineOfThree read_line_of_three(textio::TextFile& f);
-// One line reader reads line after line; TAKE gets CONTEXT with each line and
-// whether the reader then says that only zeros are left, and its no ends the
-// reading (and the reader).
+// One line reader reads line after line, by its scalar and its SSE2 step in
+// turn where it has both; TAKE gets CONTEXT with each line and whether the
+// reader then says that only zeros are left, and its no ends the reading
+// (and the reader).
 using TakeLine = bool (*)(const textio::LineOfThree& line, bool only_zeros_left, void* context);
 void read_lines_of_three(textio::TextFile& f, TakeLine take, void* context);
 

@@ -123,10 +123,7 @@ const std::vector<ScriptCase> BOUNDARY_SCRIPTS = {
 
 using BufferBoundary = ScannerScript;
 
-TEST_P(BufferBoundary, Runs) {
-    open_data(bytes_of(GetParam().bytes));
-    run_script(file, GetParam().steps);
-}
+TEST_P(BufferBoundary, RunsInPlaceAndByTheGeneralRules) { run_by_both_paths(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Scanner, BufferBoundary, testing::ValuesIn(BOUNDARY_SCRIPTS), case_name);
 
@@ -169,14 +166,18 @@ using ScannerOverBuffers = ScratchFiles;
 
 TEST_F(ScannerOverBuffers, ReadsEveryNumberBack) {
     const Written w = numbers_over_buffers(3 * B + 1000);
-    open_data(w.bytes);
-    for (std::size_t i = 0; i < w.values.size(); ++i) {
-        ASSERT_FALSE(textio::at_end_of_data(file)) << "before number " << i;
-        ASSERT_EQ(textio::read_signed(file), w.values[i]) << "number " << i;
-        ASSERT_EQ(textio::io_error, 0) << "number " << i;
+    for (const Path path : BOTH_PATHS) {
+        SCOPED_TRACE(path_name(path));
+        open_data(w.bytes);
+        for (std::size_t i = 0; i < w.values.size(); ++i) {
+            ASSERT_FALSE(textio::at_end_of_data(file)) << "before number " << i;
+            ASSERT_EQ(read_signed_by(path, file), w.values[i]) << "number " << i;
+            ASSERT_EQ(textio::io_error, 0) << "number " << i;
+        }
+        EXPECT_TRUE(textio::at_end_of_data(file));
+        EXPECT_TRUE(reads_only_zeros_by(path, file));
+        reset_files();
     }
-    EXPECT_TRUE(textio::at_end_of_data(file));
-    EXPECT_TRUE(textio::reads_only_zeros(file));
 }
 
 // The offset of the next byte is where the bytes say it is after every read,

@@ -1,7 +1,9 @@
 // An edge line read in one step must leave the file as the two unsigned
-// reads, the signed read and the line skip one by one would: the same
-// numbers, the same sticky error and the same place to go on from, however
-// the line is written and wherever the buffer boundary falls in it.
+// reads, the signed read and the line skip one by one would, by the general
+// rules alone: the same numbers, the same sticky error and the same place to
+// go on from, however the line is written and wherever the buffer boundary
+// falls in it. The line reader is held to them with each of its steps, the
+// scalar one and the SSE2 one.
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
@@ -33,15 +35,37 @@ Line read_line(textio::TextFile& f) {
     return {l.a, l.b, l.c, textio::io_error};
 }
 
+// The plain twin of every line read: the general rules, step by step.
 Line read_steps(textio::TextFile& f) {
     Line l{};
-    l.a = textio::read_unsigned(f);
-    l.b = textio::read_unsigned(f);
-    l.c = textio::read_signed(f);
-    textio::skip_line(f);
+    l.a = textio::read_unsigned_general(f);
+    l.b = textio::read_unsigned_general(f);
+    l.c = textio::read_signed_general(f);
+    textio::skip_line_general(f);
     l.sticky = textio::io_error;
     return l;
 }
+
+// The reader's steps: the scalar one, and the SSE2 one where there is one.
+enum class ReaderStep { scalar, sse2 };
+
+textio::LineOfThree next_line(textio::LineOfThreeReader& reader, ReaderStep step) {
+#if MSTCHECK_SSE2_LINES
+    if (step == ReaderStep::sse2) return reader.next_sse2();
+#endif
+    (void)step;
+    return reader.next();
+}
+
+std::vector<ReaderStep> reader_steps() {
+#if MSTCHECK_SSE2_LINES
+    return {ReaderStep::scalar, ReaderStep::sse2};
+#else
+    return {ReaderStep::scalar};
+#endif
+}
+
+const char* step_name(ReaderStep step) { return step == ReaderStep::scalar ? "scalar step" : "SSE2 step"; }
 
 void expect_line(const Line& got, const Line& want) {
     EXPECT_EQ(got.a, want.a);
@@ -93,17 +117,51 @@ const std::vector<LineCase> LINE_CASES = {
 
 using LineOfThree = ScratchFiles;
 
+// Each way of reading a line: the single line read, the reader with each of
+// its steps, and the general rules' steps.
+enum class Way { line_read, reader_scalar, reader_sse2, general_steps };
+
+std::vector<Way> ways() {
+    std::vector<Way> all = {Way::line_read, Way::reader_scalar, Way::general_steps};
+#if MSTCHECK_SSE2_LINES
+    all.push_back(Way::reader_sse2);
+#endif
+    return all;
+}
+
+const char* way_name(Way way) {
+    switch (way) {
+        case Way::line_read: return "line read";
+        case Way::reader_scalar: return "reader, scalar step";
+        case Way::reader_sse2: return "reader, SSE2 step";
+        case Way::general_steps: return "general steps";
+    }
+    return "?";
+}
+
+// One line by WAY; a reader is made for the line and given up behind it.
+Line read_line_by(Way way, textio::TextFile& f) {
+    if (way == Way::line_read) return read_line(f);
+    if (way == Way::general_steps) return read_steps(f);
+    textio::LineOfThreeReader reader(f);
+    const textio::LineOfThree l = next_line(reader, way == Way::reader_sse2 ? ReaderStep::sse2 : ReaderStep::scalar);
+    return {l.a, l.b, l.c, textio::io_error};
+}
+
 TEST_F(LineOfThree, ReadsLikeTheStepsOneByOne) {
-    for (const LineCase& c : LINE_CASES) {
-        SCOPED_TRACE(testing::Message() << "bytes \"" << c.bytes << "\"");
-        // The buffer is filled by a first read, as it is for every edge line.
-        open_data("0\n" + c.bytes);
-        EXPECT_EQ(textio::read_signed(file), 0);
-        expect_line(read_line(file), c.line);
-        textio::take_io_error();
-        EXPECT_EQ(textio::read_signed(file), c.next);
-        textio::take_io_error();
-        textio::close(file);
+    for (const Way way : ways()) {
+        SCOPED_TRACE(way_name(way));
+        for (const LineCase& c : LINE_CASES) {
+            SCOPED_TRACE(testing::Message() << "bytes \"" << c.bytes << "\"");
+            // The buffer is filled by a first read, as it is for every edge line.
+            open_data("0\n" + c.bytes);
+            EXPECT_EQ(textio::read_signed(file), 0);
+            expect_line(read_line_by(way, file), c.line);
+            textio::take_io_error();
+            EXPECT_EQ(textio::read_signed(file), c.next);
+            textio::take_io_error();
+            textio::close(file);
+        }
     }
 }
 
@@ -111,17 +169,20 @@ TEST_F(LineOfThree, ReadsLikeTheStepsOneByOne) {
 // buffer that the reads before have filled.
 TEST_F(LineOfThree, LineAcrossTheBufferBoundary) {
     const std::string line = "1234 65535 -123456789\r\n";
-    for (std::int64_t k = 0; k <= static_cast<std::int64_t>(line.size()); ++k) {
-        SCOPED_TRACE(testing::Message() << k << " bytes of the line in the first buffer");
-        std::string bytes(B - k, ' ');
-        bytes[0] = '7';
-        bytes.append(line).append("5 6 7\n8");
-        open_data(bytes);
-        EXPECT_EQ(textio::read_signed(file), 7);
-        expect_line(read_line(file), {1234, 65535, -123456789, 0});
-        expect_line(read_line(file), {5, 6, 7, 0});
-        EXPECT_EQ(textio::read_signed(file), 8);
-        textio::close(file);
+    for (const Way way : ways()) {
+        SCOPED_TRACE(way_name(way));
+        for (std::int64_t k = 0; k <= static_cast<std::int64_t>(line.size()); ++k) {
+            SCOPED_TRACE(testing::Message() << k << " bytes of the line in the first buffer");
+            std::string bytes(B - k, ' ');
+            bytes[0] = '7';
+            bytes.append(line).append("5 6 7\n8");
+            open_data(bytes);
+            EXPECT_EQ(textio::read_signed(file), 7);
+            expect_line(read_line_by(way, file), {1234, 65535, -123456789, 0});
+            expect_line(read_line_by(way, file), {5, 6, 7, 0});
+            EXPECT_EQ(textio::read_signed(file), 8);
+            textio::close(file);
+        }
     }
 }
 
@@ -168,44 +229,80 @@ TEST_F(LineOfThree, AgreesWithTheStepsOverBuffers) {
         ASSERT_EQ(file.position, second.position);
         ASSERT_EQ(file.end, second.end);
     }
-    EXPECT_TRUE(textio::reads_only_zeros(second));
+    EXPECT_TRUE(textio::reads_only_zeros_general(second));
     textio::close(second);
 }
 
 // The reader as the edge reader drives it, given up and taken again every
-// seventh line: every line must be the steps' line, the file must stand
-// where the steps leave the copy once the reader is gone, and "only zeros
-// left" may only be said where the copy reads only zeros.
+// seventh line, with each of its steps: every line must be the steps' line,
+// the file must stand where the steps leave the copy once the reader is
+// gone, and "only zeros left" may only be said where the copy reads only
+// zeros.
 TEST_F(LineOfThree, ReaderAgreesWithTheSteps) {
     const std::string bytes = mixed_lines(3 * B + 5000);
-    open_data(bytes);
-    textio::open_for_reading(second, write("copy", bytes).c_str());
-    ASSERT_EQ(textio::io_error, 0);
-    int lines = 0;
-    bool only_zeros = false;
-    while (!only_zeros) {
+    const std::string copy = write("copy", bytes);
+    for (const ReaderStep step : reader_steps()) {
+        SCOPED_TRACE(step_name(step));
+        open_data(bytes);
+        textio::open_for_reading(second, copy.c_str());
+        ASSERT_EQ(textio::io_error, 0);
+        int lines = 0;
+        bool only_zeros = false;
+        while (!only_zeros) {
+            {
+                textio::LineOfThreeReader reader(file);
+                for (int i = 0; i < 7 && !only_zeros; ++i) {
+                    SCOPED_TRACE(testing::Message() << "line " << lines);
+                    const textio::LineOfThree got = next_line(reader, step);
+                    const std::uint16_t pending = textio::take_io_error();
+                    const Line steps = read_steps(second);
+                    textio::take_io_error();
+                    expect_line({got.a, got.b, got.c, pending}, steps);
+                    only_zeros = reader.only_zeros_left();
+                    if (only_zeros) {
+                        EXPECT_TRUE(textio::reads_only_zeros_general(second));
+                    }
+                    ++lines;
+                }
+            }
+            ASSERT_EQ(file.position, second.position) << "after line " << lines;
+            ASSERT_EQ(file.end, second.end) << "after line " << lines;
+            ASSERT_LT(lines, 10000000) << "only zeros left is never said";
+        }
+        EXPECT_GT(lines, 100000);
+        reset_files();
+    }
+}
+
+// The usual edge lines over several buffers, as the largest task writes
+// them: every line must come out of each reader step as the steps give it.
+TEST_F(LineOfThree, ReaderTakesUsualLinesOverBuffers) {
+    std::string bytes;
+    char text[64];
+    std::uint32_t state = 4096;
+    while (static_cast<std::int64_t>(bytes.size()) < 2 * B + 3000) {
+        state = state * 1664525u + 1013904223u;
+        std::snprintf(text, sizeof text, "%u %u %u\n", state >> 20, (state >> 8) % 4097, state % 1000000001u);
+        bytes += text;
+    }
+    const std::string copy = write("copy", bytes);
+    for (const ReaderStep step : reader_steps()) {
+        SCOPED_TRACE(step_name(step));
+        open_data(bytes);
+        textio::open_for_reading(second, copy.c_str());
+        int lines = 0;
         {
             textio::LineOfThreeReader reader(file);
-            for (int i = 0; i < 7 && !only_zeros; ++i) {
-                SCOPED_TRACE(testing::Message() << "line " << lines);
-                const textio::LineOfThree got = reader.next();
-                const std::uint16_t pending = textio::take_io_error();
-                const Line steps = read_steps(second);
-                textio::take_io_error();
-                expect_line({got.a, got.b, got.c, pending}, steps);
-                only_zeros = reader.only_zeros_left();
-                if (only_zeros) {
-                    EXPECT_TRUE(textio::reads_only_zeros(second));
-                }
-                ++lines;
+            while (!textio::reads_only_zeros_general(second)) {
+                SCOPED_TRACE(testing::Message() << "line " << ++lines);
+                const textio::LineOfThree got = next_line(reader, step);
+                expect_line({got.a, got.b, got.c, textio::io_error}, read_steps(second));
             }
+            EXPECT_TRUE(reader.only_zeros_left());
         }
-        ASSERT_EQ(file.position, second.position) << "after line " << lines;
-        ASSERT_EQ(file.end, second.end) << "after line " << lines;
-        ASSERT_LT(lines, 10000000) << "only zeros left is never said";
+        EXPECT_EQ(file.position, second.position);
+        reset_files();
     }
-    EXPECT_GT(lines, 100000);
-    textio::close(second);
 }
 
 }  // namespace

@@ -115,10 +115,7 @@ const std::vector<ScriptCase> SCRIPTS = {
       take_error(IO_NOT_OPEN), close(IO_NOT_OPEN), take_error(IO_NOT_OPEN)}},
 };
 
-TEST_P(ScannerScript, Runs) {
-    open_data(bytes_of(GetParam().bytes));
-    run_script(file, GetParam().steps);
-}
+TEST_P(ScannerScript, RunsInPlaceAndByTheGeneralRules) { run_by_both_paths(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Scanner, ScannerScript, testing::ValuesIn(SCRIPTS), case_name);
 

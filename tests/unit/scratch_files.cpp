@@ -41,13 +41,13 @@ const char* op_name(Op op) {
     return "?";
 }
 
-std::int64_t perform(textio::TextFile& f, Op op) {
+std::int64_t perform(textio::TextFile& f, Op op, Path path) {
     switch (op) {
-        case Op::read_signed: return textio::read_signed(f);
-        case Op::read_unsigned: return textio::read_unsigned(f);
-        case Op::skip_line: textio::skip_line(f); return 0;
+        case Op::read_signed: return read_signed_by(path, f);
+        case Op::read_unsigned: return read_unsigned_by(path, f);
+        case Op::skip_line: skip_line_by(path, f); return 0;
         case Op::at_end: return textio::at_end_of_data(f);
-        case Op::only_zeros: return textio::reads_only_zeros(f);
+        case Op::only_zeros: return reads_only_zeros_by(path, f);
         case Op::close: textio::close(f); return 0;
         case Op::take_error: return textio::take_io_error();
     }
@@ -56,11 +56,29 @@ std::int64_t perform(textio::TextFile& f, Op op) {
 
 }  // namespace
 
-void run_script(textio::TextFile& f, const std::vector<Step>& steps) {
+const char* path_name(Path path) { return path == Path::in_place ? "in place" : "general rules"; }
+
+std::int32_t read_signed_by(Path path, textio::TextFile& f) {
+    return path == Path::in_place ? textio::read_signed(f) : textio::read_signed_general(f);
+}
+std::uint32_t read_unsigned_by(Path path, textio::TextFile& f) {
+    return path == Path::in_place ? textio::read_unsigned(f) : textio::read_unsigned_general(f);
+}
+void skip_line_by(Path path, textio::TextFile& f) {
+    if (path == Path::in_place)
+        textio::skip_line(f);
+    else
+        textio::skip_line_general(f);
+}
+bool reads_only_zeros_by(Path path, textio::TextFile& f) {
+    return path == Path::in_place ? textio::reads_only_zeros(f) : textio::reads_only_zeros_general(f);
+}
+
+void run_script(textio::TextFile& f, const std::vector<Step>& steps, Path path) {
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const Step& s = steps[i];
-        SCOPED_TRACE(testing::Message() << "step " << i + 1 << ": " << op_name(s.op));
-        const std::int64_t result = perform(f, s.op);
+        SCOPED_TRACE(testing::Message() << "step " << i + 1 << ": " << op_name(s.op) << ", " << path_name(path));
+        const std::int64_t result = perform(f, s.op, path);
         EXPECT_EQ(result, s.result);
         EXPECT_EQ(textio::io_error, s.sticky);
     }
@@ -77,11 +95,24 @@ void ScratchFiles::SetUp() {
     directory_ = pattern;
 }
 
-void ScratchFiles::TearDown() {
+void ScratchFiles::reset_files() {
     textio::io_error = 0;
     for (textio::TextFile* f : {&file, &second})
         if (f->state == textio::FileState::reading) textio::close(*f);
     textio::io_error = 0;
+}
+
+void ScratchFiles::run_by_both_paths(const ScriptCase& c) {
+    const std::string bytes = bytes_of(c.bytes);
+    for (const Path path : BOTH_PATHS) {
+        open_data(bytes);
+        run_script(file, c.steps, path);
+        reset_files();
+    }
+}
+
+void ScratchFiles::TearDown() {
+    reset_files();
     std::error_code ignored;
     std::filesystem::remove_all(directory_, ignored);
 }

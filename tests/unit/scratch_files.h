@@ -1,5 +1,6 @@
 // Real files for the scanner tests, and short scripts of scanner operations
-// with the result and the sticky I/O error expected after each one.
+// with the result and the sticky I/O error expected after each one, run
+// through the scanner's operations and through the general rules alone.
 #pragma once
 
 #include <cstdint>
@@ -40,8 +41,21 @@ Step only_zeros(bool answer, std::uint16_t sticky = 0);
 Step close(std::uint16_t sticky = 0);
 Step take_error(std::uint16_t code);
 
-// Performs STEPS on F and checks every result and the sticky error after it.
-void run_script(textio::TextFile& f, const std::vector<Step>& steps);
+// The scanner's own operations, which take plain bytes in place
+// (textio/fast_paths.h), or their twins, the general rules alone: every
+// script and table runs through both in the same binary.
+enum class Path { in_place, general };
+inline constexpr Path BOTH_PATHS[] = {Path::in_place, Path::general};
+const char* path_name(Path path);
+
+std::int32_t read_signed_by(Path path, textio::TextFile& f);
+std::uint32_t read_unsigned_by(Path path, textio::TextFile& f);
+void skip_line_by(Path path, textio::TextFile& f);
+bool reads_only_zeros_by(Path path, textio::TextFile& f);
+
+// Performs STEPS on F by PATH and checks every result and the sticky error
+// after it.
+void run_script(textio::TextFile& f, const std::vector<Step>& steps, Path path = Path::in_place);
 
 struct ScriptCase {
     std::string name;
@@ -67,6 +81,10 @@ protected:
     std::string path(const std::string& name) const;
     // Writes BYTES to the file "data" and opens it as `file`.
     void open_data(std::string_view bytes);
+    // No sticky error and no file open, as at the start of a test.
+    static void reset_files();
+    // Runs C's script on its bytes by each path in turn.
+    void run_by_both_paths(const ScriptCase& c);
 
 private:
     std::filesystem::path directory_;

@@ -1,12 +1,17 @@
 // The helper that backs the edge table ahead of the writes: it must make
 // every page of the table resident, and it must never change a byte, not
-// even one that the caller stores while it runs.
+// even one that the caller stores while it runs. Before it, a table of 2 MiB
+// and more is asked for huge pages.
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -44,7 +49,8 @@ TEST(TableAhead, BacksEveryPageAndKeepsWhatIsWritten) {
     ASSERT_EQ(sysconf(_SC_PAGESIZE), static_cast<long>(PAGE));
     if (madvise(probe, PAGE, MADV_POPULATE_WRITE) != 0) GTEST_SKIP() << "this kernel cannot back pages ahead";
     ASSERT_EQ(resident_pages(table, TABLE_BYTES), 0u) << "the table must start untouched";
-    // With large pages the kernel would back the neighbours of a page too.
+    // Huge pages would back the neighbours of a page too: off for the whole
+    // table, then asked for again by the helper inside the range it gets.
     madvise(table, TABLE_BYTES, MADV_NOHUGEPAGE);
     // One byte short of a page at each end: the helper keeps to whole pages
     // inside the range it is given.
@@ -63,6 +69,53 @@ TEST(TableAhead, BacksEveryPageAndKeepsWhatIsWritten) {
     for (std::size_t i = 0; i < WRITTEN_BYTES; ++i) changed += table[i] != static_cast<unsigned char>(i * 7 + 1);
     for (std::size_t i = WRITTEN_BYTES; i < TABLE_BYTES; ++i) changed += table[i] != 0;
     EXPECT_EQ(changed, 0u);
+}
+
+// Whether the mapping that holds ADDRESS is marked for huge pages ("hg"
+// among its VmFlags in /proc/self/smaps).
+bool marked_for_huge_pages(const void* address) {
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    bool inside = false;
+    while (std::getline(smaps, line)) {
+        std::uintptr_t start = 0, end = 0;
+        char dash = 0;
+        std::istringstream range(line);
+        if (range >> std::hex >> start >> dash >> end && dash == '-' && line.find(' ') != std::string::npos &&
+            line.find(':') > line.find(' ')) {
+            inside = start <= at && at < end;
+        } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+            return (line + " ").find(" hg ") != std::string::npos;
+        }
+    }
+    return false;
+}
+
+bool kernel_has_huge_pages() { return access("/sys/kernel/mm/transparent_hugepage/enabled", F_OK) == 0; }
+
+// A fresh mapping of SIZE bytes handed to the helper, in a process of its
+// own (the helper acts once per process): exits 0 when the mapping is then
+// marked for huge pages, 1 when not.
+[[noreturn]] void back_fresh_table(std::size_t size) {
+    void* const table = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (table == MAP_FAILED) std::_Exit(2);
+    platform::back_table_ahead(table, size);
+    std::_Exit(marked_for_huge_pages(static_cast<unsigned char*>(table) + size / 2) ? 0 : 1);
+}
+
+TEST(TableAheadDeathTest, TableOfTwoMebibytesIsAskedForHugePages) {
+    if (!kernel_has_huge_pages()) GTEST_SKIP() << "this kernel has no transparent huge pages";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(back_fresh_table(std::size_t{2} << 20), testing::ExitedWithCode(0), "");
+    // The helper's own size, and the largest table's.
+    EXPECT_EXIT(back_fresh_table(std::size_t{4} << 20), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(back_fresh_table((std::size_t{8386561}) * 8), testing::ExitedWithCode(0), "");
+}
+
+TEST(TableAheadDeathTest, SmallerTableIsNotAskedForHugePages) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(back_fresh_table((std::size_t{2} << 20) - PAGE), testing::ExitedWithCode(1), "");
 }
 
 }  // namespace

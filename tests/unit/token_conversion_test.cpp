@@ -1,8 +1,13 @@
-// Token conversion: every prefix, sign and limit, both types; the same table
-// read back through the scanner, whose short decimal tokens take another path.
+// Token conversion: every prefix, sign and limit, both types, and the bytes
+// on either side of every class boundary; the same table read back through
+// the scanner in place and by the general rules, as single numbers and as
+// each number of an edge line.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -175,6 +180,43 @@ const std::vector<Conversion> CONVERSIONS = {
     {"\x80", U, 0, BAD},
 };
 
+// The neighbours of the digits ('/' and ':') and of 0x7F, behind 0 to 10
+// digits and before one: every place of the eight-digit step of the
+// in-place reads, and the ninth and tenth digit behind it.
+std::vector<Conversion> boundary_neighbours() {
+    std::vector<Conversion> rows;
+    const std::string digits = "1234567890";
+    for (const char neighbour : {'/', ':', '\x7e', '\x7f', '\x80'}) {
+        for (const Type type : {S, U}) {
+            for (std::size_t n = 0; n <= digits.size(); ++n)
+                rows.push_back({digits.substr(0, n) + neighbour, type, 0, BAD});
+            rows.push_back({std::string(1, neighbour) + "1", type, 0, BAD});
+            rows.push_back({"12" + std::string(1, neighbour) + "34", type, 0, BAD});
+        }
+    }
+    // Tokens of digits alone with '0' and '9', the digits next to the
+    // neighbours, over the eight-digit step and the ninth and tenth digit.
+    for (const Type type : {S, U}) {
+        rows.push_back({"0000000000", type, 0, OK});
+        rows.push_back({"999999999", type, 999999999, OK});
+        rows.push_back({"9999999999", type, 0, BAD});
+        rows.push_back({"1000000009", type, 1000000009, OK});
+        rows.push_back({"90000000", type, 90000000, OK});
+        rows.push_back({"09", type, 9, OK});
+    }
+    return rows;
+}
+
+// The table with the neighbours that it does not hold already.
+const std::vector<Conversion> ALL_CONVERSIONS = [] {
+    std::vector<Conversion> all = CONVERSIONS;
+    for (const Conversion& c : boundary_neighbours()) {
+        const auto same = [&c](const Conversion& d) { return d.token == c.token && d.type == c.type; };
+        if (std::find_if(all.begin(), all.end(), same) == all.end()) all.push_back(c);
+    }
+    return all;
+}();
+
 // A test name for the token: letters and digits as they stand, every other
 // byte by name, the parts joined by underscores.
 std::string escaped(const std::string& token) {
@@ -235,7 +277,7 @@ TEST_P(TokenConversion, GivesValueOrRejects) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, TokenConversion, testing::ValuesIn(CONVERSIONS), conversion_name);
+INSTANTIATE_TEST_SUITE_P(Table, TokenConversion, testing::ValuesIn(ALL_CONVERSIONS), conversion_name);
 
 // The conversion looks at the given bytes only, never at what follows them.
 TEST(TokenConversionBounds, StopsAtTheGivenSize) {
@@ -253,14 +295,20 @@ TEST(TokenConversionBounds, StopsAtTheGivenSize) {
 }
 
 // Every token of the table read from a file, with each of the separators a
-// token can end at, and the last one ended by the end of the file.
+// token can end at (among them the neighbours of 9, 10, 13, 26 and 32 that
+// are blanks), and the last one ended by the end of the file; each token but
+// the first stands where the in-place read takes it. Read in place and by
+// the general rules.
+const std::vector<std::string> SEPARATORS = {"\n",   " ",    "\0"s,  "\t",   "\x0c", "\r\n", "\x1f",
+                                             "\x08", "\x0b", "\x0e", "\x19", "\x1b", "\r",   "  "};
+
 class TokensInFile : public ScratchFiles {
 protected:
-    void read_table_back(Type type) {
-        static const std::vector<std::string> SEPARATORS = {"\n", " ", "\0"s, "\t", "\x0c", "\r\n", "\x1f"};
+    void read_table_back(Type type, Path path) {
+        SCOPED_TRACE(path_name(path));
         std::vector<const Conversion*> rows;
         std::string bytes;
-        for (const Conversion& c : CONVERSIONS) {
+        for (const Conversion& c : ALL_CONVERSIONS) {
             if (c.type != type || c.token.empty()) continue;
             if (!rows.empty()) bytes += SEPARATORS[rows.size() % SEPARATORS.size()];
             bytes += c.token;
@@ -270,17 +318,92 @@ protected:
         for (const Conversion* c : rows) {
             SCOPED_TRACE(testing::Message() << "token " << escaped(c->token));
             const std::int64_t got =
-                type == S ? std::int64_t{textio::read_signed(file)} : std::int64_t{textio::read_unsigned(file)};
+                type == S ? std::int64_t{read_signed_by(path, file)} : std::int64_t{read_unsigned_by(path, file)};
             EXPECT_EQ(got, c->value);
             EXPECT_EQ(textio::take_io_error(), c->valid ? 0 : textio::IO_INVALID_INPUT);
         }
         EXPECT_TRUE(textio::at_end_of_data(file));
         EXPECT_EQ(textio::io_error, 0);
+        reset_files();
     }
 };
 
-TEST_F(TokensInFile, SignedReadsAgreeWithTheTable) { read_table_back(S); }
-TEST_F(TokensInFile, UnsignedReadsAgreeWithTheTable) { read_table_back(U); }
+TEST_F(TokensInFile, SignedReadsAgreeWithTheTable) {
+    for (const Path path : BOTH_PATHS) read_table_back(S, path);
+}
+TEST_F(TokensInFile, UnsignedReadsAgreeWithTheTable) {
+    for (const Path path : BOTH_PATHS) read_table_back(U, path);
+}
+
+// Every token of the table as each number of an edge line ("T 8 9", "7 T 9",
+// "7 8 T"; A and B unsigned, W signed), the lines one after another, read by
+// the line reads in place (the reader with its scalar step and with its SSE2
+// step, and the single line read) and, in a copy, by the general rules'
+// steps: the same numbers and codes line by line.
+class TokensInLines : public ScratchFiles {};
+
+struct LineRead {
+    std::uint32_t a, b;
+    std::int32_t c;
+    std::uint16_t code;
+    bool operator==(const LineRead&) const = default;
+};
+
+void PrintTo(const LineRead& l, std::ostream* os) { *os << l.a << " " << l.b << " " << l.c << " code " << l.code; }
+
+LineRead general_steps(textio::TextFile& f) {
+    LineRead l{};
+    l.a = textio::read_unsigned_general(f);
+    l.b = textio::read_unsigned_general(f);
+    l.c = textio::read_signed_general(f);
+    textio::skip_line_general(f);
+    l.code = textio::take_io_error();
+    return l;
+}
+
+TEST_F(TokensInLines, EveryPlaceOfTheLineAgreesWithTheGeneralRules) {
+    std::string bytes;
+    int shape = 0;
+    for (const Conversion& c : ALL_CONVERSIONS) {
+        if (c.token.empty()) continue;
+        for (int place = 0; place < 3; ++place, ++shape) {
+            std::string numbers[3] = {"7", "8", "9"};
+            numbers[place] = c.token;
+            bytes += numbers[0] + " " + numbers[1] + " " + numbers[2] + (shape % 3 == 2 ? "\r\n" : "\n");
+        }
+    }
+    bytes += "5 6 7\n";
+    const std::string copy = write("copy", bytes);
+    for (int step = 0; step < 3; ++step) {
+        static const char* const STEPS[] = {"reader, scalar step", "reader, SSE2 step", "line read"};
+        SCOPED_TRACE(STEPS[step]);
+#if !MSTCHECK_SSE2_LINES
+        if (step == 1) continue;
+#endif
+        open_data(bytes);
+        textio::open_for_reading(second, copy.c_str());
+        ASSERT_EQ(textio::take_io_error(), 0);
+        int line = 0;
+        {
+            std::optional<textio::LineOfThreeReader> reader;
+            if (step < 2) reader.emplace(file);
+            while (!textio::reads_only_zeros_general(second)) {
+                SCOPED_TRACE(testing::Message() << "line " << ++line);
+                const LineRead want = general_steps(second);
+                textio::LineOfThree got{};
+                if (step == 0) got = reader->next();
+#if MSTCHECK_SSE2_LINES
+                if (step == 1) got = reader->next_sse2();
+#endif
+                if (step == 2) got = textio::read_line_of_three(file);
+                ASSERT_EQ((LineRead{got.a, got.b, got.c, textio::take_io_error()}), want);
+            }
+        }
+        EXPECT_TRUE(textio::reads_only_zeros_general(file));
+        EXPECT_GT(line, 300);
+        reset_files();
+    }
+}
 
 // Argument 1 is one whole number: blanks and tabs before it are passed over,
 // anything else that is not part of the number makes it fail.
