@@ -2,7 +2,6 @@
 #include <string>
 
 #include "jury/commands.h"
-#include "jury/layout.h"
 #include "jury/spanning_tree.h"
 #include "jury/task_input.h"
 
@@ -16,9 +15,7 @@ textio::TextFile input_file;
 // points not joined.
 bool bars_an_answer(Kind k) { return stops_every_run(k) || k == Kind::points_below_one || k == Kind::point_not_joined; }
 
-int no_answer(Findings& findings, const char* input_name, const Header& h, const EdgeScan& scan) {
-    const Walk walk = walk_task_input(input_name, h, scan, findings.places(Role::input), findings);
-    findings.set_lines(Role::input, walk.places, walk.lines);
+int no_answer(const Findings& findings, const char* input_name) {
     findings.print(stderr, {input_name, ""}, bars_an_answer);
     std::fputs("no answer: nothing is written\n", stderr);
     return 1;
@@ -47,7 +44,7 @@ int write_answer(const char* input_name) {
     Findings findings;
     const Header header = read_header(input, findings);
     TreeEdges edges(has_points(header) ? header.nv : 0);
-    const EdgeScan scan = read_edge_lines(input, edge_line_reads(header), [&](std::int32_t k, const EdgeLine& line) {
+    read_edge_lines(input, edge_line_reads(header), findings, [&](std::int32_t k, const EdgeLine& line) {
         if (judge_edge_line(findings, header, k, line)) edges.add(k, line.a, line.b, line.w);
     });
     textio::close(input_file);
@@ -55,11 +52,11 @@ int write_answer(const char* input_name) {
         std::fprintf(stderr, "%s: %s\n", input_name, why_unreadable(input, true).c_str());
         return 2;
     }
-    if (findings.any(bars_an_answer) || !has_points(header)) return no_answer(findings, input_name, header, scan);
+    if (findings.any(bars_an_answer) || !has_points(header)) return no_answer(findings, input_name);
     const SpanningTree tree = edges.minimum_spanning_tree();
     if (!tree.unjoined.empty()) {
         note_unjoined_points(findings, tree.unjoined);
-        return no_answer(findings, input_name, header, scan);
+        return no_answer(findings, input_name);
     }
     print_tree(tree);
     return 0;

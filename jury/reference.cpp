@@ -82,18 +82,29 @@ std::int64_t reference_count(const Header& h) {
     return static_cast<std::int64_t>(h.nv) - 1;
 }
 
-std::vector<ReferenceNumber> read_reference(Source& s, std::int64_t count) {
+std::vector<ReferenceNumber> read_reference(Source& s, std::int64_t count, Findings& findings) {
     std::vector<ReferenceNumber> numbers;
-    if (count < 0 || count > checker::NV_MAX - 1) count = checker::NV_MAX;
+    const bool all_read_counted = count >= 0 && count <= checker::NV_MAX - 1;
+    if (!all_read_counted) count = checker::NV_MAX;
+    textio::TokenSeen seen;
     for (std::int64_t i = 0; i < count; ++i) {
-        const bool at_end = textio::at_end_of_data(s.file);
-        took_number(s);
-        if (at_end) break;
-        ReferenceNumber n{};
-        n.edge = textio::read_signed(s.file);
-        n.malformed = !took_number(s);
-        n.at = last_byte(s);
-        numbers.push_back(n);
+        const std::int32_t edge = s.reader.read_signed(seen);
+        note_failure(s);
+        if (seen.size == 0) {
+            note_end_mark(s, Role::answer, {seen.place, seen.end_mark}, findings);
+            return numbers;
+        }
+        numbers.push_back({edge, seen.invalid, seen.place});
+    }
+    if (!all_read_counted) return numbers;
+    s.reader.read_signed(seen);
+    note_failure(s);
+    if (seen.size == 0) {
+        note_end_mark(s, Role::answer, {seen.place, seen.end_mark}, findings);
+    } else {
+        findings.note(Role::answer, Kind::text_after_last_read, seen.place, [&] {
+            return "text after the NV - 1 = " + std::to_string(count) + " edge numbers; the checker reads none of it";
+        });
     }
     return numbers;
 }

@@ -94,6 +94,7 @@ TreeEdges::TreeEdges(std::int32_t points, std::size_t batch_limit)
 
 void TreeEdges::new_block() {
     blocks_.push_back(std::make_unique_for_overwrite<Block>());
+    last_ = blocks_.back().get();
     free_ = BLOCK_EDGES;
 }
 
@@ -110,6 +111,7 @@ SpanningTree TreeEdges::minimum_spanning_tree() {
         if (k.forest().root(p) != k.forest().root(1)) tree.unjoined.push_back(p);
     std::sort(tree.edges.begin(), tree.edges.end());
     blocks_.clear();
+    last_ = nullptr;
     free_ = 0;
     return tree;
 }

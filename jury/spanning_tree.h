@@ -38,11 +38,10 @@ public:
     void add(std::int32_t edge, std::uint32_t a, std::uint32_t b, std::int32_t cost) {
         if (free_ == 0) [[unlikely]]
             new_block();
-        Block& block = *blocks_.back();
         const std::size_t i = BLOCK_EDGES - free_--;
-        block.cost[i] = static_cast<std::uint32_t>(cost);
-        block.edge[i] = static_cast<std::uint32_t>(edge);
-        block.ends[i] = (a << 16) | b;
+        last_->cost[i] = static_cast<std::uint32_t>(cost);
+        last_->edge[i] = static_cast<std::uint32_t>(edge);
+        last_->ends[i] = (a << 16) | b;
         ++top_counts_[static_cast<std::uint32_t>(cost) >> LOW_BITS];
     }
 
@@ -79,6 +78,7 @@ private:
     std::size_t batch_limit_;
     std::size_t budget_;
     std::vector<std::unique_ptr<Block>> blocks_;
+    Block* last_ = nullptr;
     std::size_t free_ = 0;  // places left in the last block
     std::vector<std::uint32_t> top_counts_;
 };

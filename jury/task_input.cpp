@@ -41,20 +41,18 @@ void judge_header(Findings& findings, const Header& h) {
     }
 }
 
-void note_malformed(Findings& findings, std::int32_t k, const EdgeLine& line) {
-    struct Field {
-        std::uint8_t bit;
-        std::int64_t at;
-        const char* what;
-    };
-    const Field fields[] = {{MALFORMED_A, line.a_at, "end point A is not a number the checker reads (an unsigned"},
-                            {MALFORMED_B, line.b_at, "end point B is not a number the checker reads (an unsigned"},
-                            {MALFORMED_W, line.w_at, "cost is not a number the checker reads (a signed"}};
-    for (const Field& f : fields) {
-        if (!(line.malformed & f.bit)) continue;
-        findings.note(Role::input, Kind::malformed_number, f.at,
-                      [&] { return edge(k) + "its " + f.what + " 32-bit integer); " + STOPS; });
-    }
+struct Field {
+    std::uint8_t bit;
+    const char* what;
+};
+// The three numbers of an edge line, in reading order.
+constexpr Field FIELDS[] = {{MALFORMED_A, "end point A is not a number the checker reads (an unsigned"},
+                            {MALFORMED_B, "end point B is not a number the checker reads (an unsigned"},
+                            {MALFORMED_W, "cost is not a number the checker reads (a signed"}};
+
+void note_malformed(Findings& findings, std::int32_t k, const Field& f, const Place& at) {
+    findings.note(Role::input, Kind::malformed_number, at,
+                  [&] { return edge(k) + "its " + f.what + " 32-bit integer); " + STOPS; });
 }
 
 // One finding for each kind of bad end point on the line, naming one or both.
@@ -77,23 +75,82 @@ void note_end_points(Findings& findings, Kind kind, std::int32_t k, const EdgeLi
 
 Header read_header(Source& s, Findings& findings) {
     Header h;
-    h.nv = textio::read_signed(s.file);
-    h.nv_valid = took_number(s);
-    h.nv_at = last_byte(s);
-    h.ne = textio::read_signed(s.file);
-    h.ne_valid = took_number(s);
-    h.ne_at = last_byte(s);
-    textio::skip_line(s.file);
-    took_number(s);
+    textio::TokenSeen nv, ne;
+    textio::Place text;
+    h.nv = s.reader.read_signed(nv);
+    note_failure(s);
+    h.ne = s.reader.read_signed(ne);
+    note_failure(s);
+    s.reader.skip_line(text);
+    note_failure(s);
+    h.nv_valid = !nv.invalid;
+    h.ne_valid = !ne.invalid;
+    h.nv_at = nv.place;
+    h.ne_at = ne.place;
     judge_header(findings, h);
+    if (ne.size > 0 && ne.line_end_before) {
+        findings.note(Role::input, Kind::numbers_span_lines, nv.place, [] {
+            return std::string("NV and NE run over more than one line; the checker reads them as one line");
+        });
+    }
+    if (text.at >= 0) {
+        findings.note(Role::input, Kind::text_after_numbers, text,
+                      [] { return std::string("text after NV and NE; the checker ignores it"); });
+    }
     return h;
 }
 
-bool judge_unusual_edge_line(Findings& findings, const Header& h, std::int32_t k, const EdgeLine& line) {
-    if (line.malformed) {
-        note_malformed(findings, k, line);
-        return false;
+void note_text_after_numbers(Findings& findings, std::int32_t k, const Place& text) {
+    findings.note(Role::input, Kind::text_after_numbers, text,
+                  [&] { return edge(k) + "text after its three numbers; the checker ignores it"; });
+}
+
+bool read_unusual_edge_line(Source& s, std::int32_t k, EdgeLine& line, DataEnd& end, Findings& findings) {
+    textio::TokenSeen seen;
+    Place* const places[] = {&line.a_at, &line.b_at, &line.w_at};
+    int numbers = 0;
+    bool spans_lines = false;
+    for (int i = 0; i < 3; ++i) {
+        if (i < 2) {
+            const std::uint32_t value = s.reader.read_unsigned(seen);
+            (i == 0 ? line.a : line.b) = value;
+        } else {
+            line.w = s.reader.read_signed(seen);
+        }
+        note_failure(s);
+        *places[i] = seen.place;
+        if (seen.size == 0) {
+            if (numbers == 0) end = {seen.place, seen.end_mark};
+            continue;
+        }
+        ++numbers;
+        if (i > 0 && seen.line_end_before) spans_lines = true;
+        if (seen.invalid) {
+            line.malformed |= FIELDS[i].bit;
+            note_malformed(findings, k, FIELDS[i], seen.place);
+        }
     }
+    Place text;
+    s.reader.skip_line(text);
+    note_failure(s);
+    if (numbers == 0) return false;
+    if (numbers < 3) {
+        findings.note(Role::input, Kind::line_cut_short, *places[numbers - 1], [&] {
+            return edge(k) + "the data ends after its " + (numbers == 1 ? "first number" : "second number") +
+                   "; the checker reads the rest as 0";
+        });
+    }
+    if (spans_lines) {
+        findings.note(Role::input, Kind::numbers_span_lines, line.a_at, [&] {
+            return edge(k) + "its three numbers run over more than one line; the checker reads them as one edge line";
+        });
+    }
+    if (text.at >= 0) note_text_after_numbers(findings, k, text);
+    return true;
+}
+
+bool judge_unusual_edge_line(Findings& findings, const Header& h, std::int32_t k, const EdgeLine& line) {
+    if (line.malformed) return false;
     note_end_points(
         findings, Kind::end_point_above_65535, k, line, [](std::uint32_t p) { return !checker::end_point_fits(p); },
         [&] { return "above 65535: " + std::string(STOPS); });
@@ -118,6 +175,36 @@ bool judge_unusual_edge_line(Findings& findings, const Header& h, std::int32_t k
     }
     const std::uint32_t points = has_points(h) ? static_cast<std::uint32_t>(h.nv) : 0;
     return line.a - 1 < points && line.b - 1 < points && line.w >= 0 && line.a != line.b;
+}
+
+void note_end_mark(Source& s, Role role, const DataEnd& end, Findings& findings) {
+    if (!end.end_mark || !s.reader.bytes_behind_end_mark()) return;
+    note_failure(s);
+    findings.note(role, Kind::end_mark, end.at,
+                  [] { return std::string("a byte 26 ends the data here; the checker reads nothing after it"); });
+}
+
+void note_after_edge_lines(Source& s, const Header& h, const EdgeScan& scan, Findings& findings) {
+    if (scan.data_ended) {
+        note_end_mark(s, Role::input, scan.end, findings);
+        return;
+    }
+    // Text beyond the edge lines that NE asks for, when the checker reads
+    // them all.
+    if (!h.ne_valid || h.ne > checker::NE_MAX) return;
+    textio::TokenSeen seen;
+    s.reader.read_signed(seen);
+    note_failure(s);
+    if (seen.size == 0) {
+        note_end_mark(s, Role::input, {seen.place, seen.end_mark}, findings);
+        return;
+    }
+    findings.note(Role::input, Kind::text_after_last_read, seen.place, [&] {
+        return h.ne > 0 ? "text after edge line " + std::to_string(h.ne) +
+                              ", the last that NE asks for; the checker reads none of it"
+                        : "text after the first line, and NE = " + std::to_string(h.ne) +
+                              " asks for no edge line; the checker reads none of it";
+    });
 }
 
 void note_missing_edge_lines(Findings& findings, const Header& h, std::int32_t held) {
