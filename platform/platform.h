@@ -50,14 +50,18 @@ void command_argument(int i, char (&out)[256]);
 // True when NAME is an existing entry other than a directory.
 bool file_exists(const char* name);
 
-// Opens an existing regular file for reading that no other handle may
-// share; anything else (a directory, a device, a pipe, a socket) is refused
-// with code 5.
+// Opens an existing regular file for reading, shared with other readers and
+// with no writer; a file held by a writer, a file this run already holds
+// (by any name), and anything that is not a regular file on a real file
+// system (a directory, a device, a pipe, a socket, a file the kernel makes
+// up) are refused with code 5.
 Handle open_for_reading(const char* name, std::uint16_t& code);
 
-// Creates the file, or cuts an existing one to length 0, for writing only
-// and with no sharing. A link in its place, or a file with a second name, is
-// refused with code 5; an existing file is never cut when it is refused.
+// Creates NAME anew for writing only and with no sharing: a file that
+// stood under the name is removed first, never opened. A link, a second
+// name, a directory, a pipe, a socket, a device, a read-only file or a
+// held file under the name is refused with code 5 and left as it was, and
+// so is a name that something takes between the removal and the create.
 Handle create_for_writing(const char* name, std::uint16_t& code);
 
 // Reads up to SIZE bytes; returns how many came, 0 at the end of the file.

@@ -1,22 +1,35 @@
 // POSIX implementation of the platform layer.
 //
 // Only a regular file is judged: an input that is a directory, a named pipe,
-// a socket or a device (after links are followed) cannot be opened (code 5),
-// so that nothing a contestant leaves in the run directory can make a read
-// wait or never end. No sharing is an exclusive flock taken at once after the
-// open: a file that another of the checker's files or another process holds
-// so cannot be opened (code 5). The report is never reached through a link:
-// a symbolic link named "report" is refused, and so is a file with a second
-// name, before anything is locked or cut. It is opened without truncation,
-// locked, and only then cut, so a file held elsewhere is never cut. An
-// existing report with no write permission bits at all is refused even for
-// root, as a read-only file is on Windows.
+// a socket, a device (after links are followed) or a file that the kernel
+// makes up (procfs, sysfs and their kin) cannot be opened (code 5), so that
+// nothing a contestant leaves in the run directory can make a read wait or
+// never end.
+//
+// Inputs are shared among readers: a shared flock, taken at once after the
+// open, lets any number of checkers read one test file while none can hold
+// it exclusively; a file so held cannot be opened (code 5). Within one run a
+// file is held once: a second open of the same file, by whatever name, is
+// refused (code 5), found by its device and inode.
+//
+// The report is always a file this run created. What stands under its name
+// is looked at without following it: a link, a second name, a directory, a
+// pipe, a socket, a device, a file with no write permission bits (refused
+// even for root, as a read-only file is on Windows) or a file that is held
+// (by this run or under another's lock) is refused with code 5 and left as
+// it was; any other file is removed by name, and the report is created with
+// O_EXCL and O_NOFOLLOW, so that a name taken meanwhile is refused too.
 #include "platform/platform.h"
+
+#include "platform/held_files.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#if defined(__linux__)
+#include <sys/vfs.h>
+#endif
 #include <ucontext.h>
 #include <unistd.h>
 #include <cerrno>
@@ -62,8 +75,7 @@ std::uint16_t code_from_errno(int e, const char* name) {
         case EISDIR:
         case ETXTBSY:
         case ENXIO:
-        case ELOOP:  // the report is a symbolic link, which it is never opened through
-            return io::ACCESS_DENIED;
+        case ELOOP: return io::ACCESS_DENIED;
         case ENOSPC:
         case EDQUOT:
         case EFBIG: return io::DISK_FULL;
@@ -73,13 +85,56 @@ std::uint16_t code_from_errno(int e, const char* name) {
     }
 }
 
-// Gives the handle up with CODE when the exclusive lock cannot be had.
-bool lock_exclusively(int fd, std::uint16_t& code) {
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+// Gives the handle up with CODE when the lock cannot be had.
+bool lock(int fd, int how, std::uint16_t& code) {
+    if (flock(fd, how | LOCK_NB) == 0) return true;
     code = code_from_errno(errno, "");
     ::close(fd);
     return false;
 }
+
+struct FileIdentity {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const FileIdentity&) const = default;
+};
+HeldFiles<int, FileIdentity> held;
+
+FileIdentity identity_of(const struct stat& st) { return {st.st_dev, st.st_ino}; }
+
+#if defined(__linux__)
+// File systems whose files the kernel makes up as they are read: such a file
+// can pass for a regular one and yet never end, or fail in odd ways.
+bool is_made_up(int fd) {
+    constexpr unsigned long MADE_UP[] = {
+        0x9fa0,      // proc
+        0x62656572,  // sysfs
+        0x64626720,  // debugfs
+        0x74726163,  // tracefs
+        0x73636673,  // securityfs
+        0x27e0eb,    // cgroup
+        0x63677270,  // cgroup2
+        0xcafe4a11,  // bpf
+        0x62656570,  // configfs
+        0x6165676c,  // pstore
+        0xde5e81e4,  // efivarfs
+        0x65735543,  // fusectl
+        0x42494e4d,  // binfmt_misc
+        0xf97cff8c,  // selinuxfs
+        0x43415d53,  // smackfs
+        0x6e736673,  // nsfs
+        0x67596969,  // rpc_pipefs
+        0x6e667364,  // nfsd
+    };
+    struct statfs fs;
+    if (fstatfs(fd, &fs) != 0) return true;
+    for (const unsigned long type : MADE_UP)
+        if (static_cast<unsigned long>(fs.f_type) == type) return true;
+    return false;
+}
+#else
+bool is_made_up(int) { return false; }
+#endif
 
 // Opens are made with O_NONBLOCK so that a named pipe cannot make them wait;
 // reads and writes afterwards wait as usual.
@@ -145,51 +200,61 @@ Handle open_for_reading(const char* name, std::uint16_t& code) {
         return NO_HANDLE;
     }
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || is_made_up(fd) || held.holds(identity_of(st))) {
         ::close(fd);
         code = io::ACCESS_DENIED;
         return NO_HANDLE;
     }
+    if (held.full()) {
+        ::close(fd);
+        code = io::TOO_MANY_OPEN_FILES;
+        return NO_HANDLE;
+    }
     make_blocking(fd);
-    return lock_exclusively(fd, code) ? fd : NO_HANDLE;
+    if (!lock(fd, LOCK_SH, code)) return NO_HANDLE;
+    held.add(fd, identity_of(st));
+    return fd;
 }
 
-Handle create_for_writing(const char* name, std::uint16_t& code) {
-    // O_NONBLOCK: a report that is a named pipe with no reader is refused at
-    // once instead of waiting. O_NOFOLLOW on every open: a link planted in
-    // the run directory must not lead the verdict into another file, and
-    // O_EXCL alone would still follow a dangling one.
-    constexpr int WRITING = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW;
-    int fd = ::open(name, WRITING);
-    bool existed = fd >= 0;
-    if (fd < 0 && errno == ENOENT) {
-        fd = ::open(name, WRITING | O_CREAT | O_EXCL, 0666);
-        // Made by another process between the two opens: treat it as existing.
-        if (fd < 0 && errno == EEXIST) {
-            fd = ::open(name, WRITING);
-            existed = fd >= 0;
-        }
-    }
-    if (fd < 0) {
-        code = code_from_errno(errno, name);
-        return NO_HANDLE;
-    }
-    make_blocking(fd);
+namespace {
+
+// Whether what stands under NAME, looked at without following it, may be
+// removed to make room for a new report: only a writable regular file with
+// one name that nobody holds. Code 0 when nothing stands there.
+std::uint16_t refusal_of_old_report(const char* name) {
     struct stat st;
-    // A second name is a hard link to some other file, a jury's perhaps,
-    // which cutting the report would cut too.
-    if (existed && (fstat(fd, &st) != 0 || (st.st_mode & 0222) == 0 || st.st_nlink > 1)) {
-        ::close(fd);
-        code = io::ACCESS_DENIED;
-        return NO_HANDLE;
-    }
-    if (!lock_exclusively(fd, code)) return NO_HANDLE;
-    if (existed && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
+    if (lstat(name, &st) != 0) return errno == ENOENT ? 0 : code_from_errno(errno, name);
+    if (!S_ISREG(st.st_mode) || st.st_nlink > 1 || (st.st_mode & 0222) == 0 || held.holds(identity_of(st)))
+        return io::ACCESS_DENIED;
+    // Under another's lock (a checker that reads it as its input): tried on
+    // a descriptor of our own. A file this run cannot open for reading
+    // cannot be tried, and goes.
+    const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
+    if (fd < 0) return 0;
+    const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return free ? 0 : io::ACCESS_DENIED;
+}
+
+}  // namespace
+
+Handle create_for_writing(const char* name, std::uint16_t& code) {
+    code = refusal_of_old_report(name);
+    if (code != 0) return NO_HANDLE;
+    // Removing a name never touches the file behind it, whatever took the
+    // name since it was looked at.
+    if (unlink(name) != 0 && errno != ENOENT) {
         code = code_from_errno(errno, name);
-        ::close(fd);
         return NO_HANDLE;
     }
-    return fd;
+    // O_EXCL with O_NOFOLLOW: a name taken again meanwhile, even by a
+    // dangling link, is refused rather than opened.
+    const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, 0666);
+    if (fd < 0) {
+        code = errno == EEXIST ? io::ACCESS_DENIED : code_from_errno(errno, name);
+        return NO_HANDLE;
+    }
+    return lock(fd, LOCK_EX, code) ? fd : NO_HANDLE;
 }
 
 std::int32_t read(Handle h, unsigned char* to, std::int32_t size, std::uint16_t& code) {
@@ -208,7 +273,10 @@ bool write(Handle h, const unsigned char* from, std::int32_t size) {
     return n == size;
 }
 
-void close(Handle h) { ::close(static_cast<int>(h)); }
+void close(Handle h) {
+    held.forget(static_cast<int>(h));
+    ::close(static_cast<int>(h));
+}
 
 bool tell(Handle h, std::int64_t& offset) {
     const off_t at = lseek(static_cast<int>(h), 0, SEEK_CUR);

@@ -1,16 +1,25 @@
 // Windows implementation of the platform layer, on kernel32 alone: the C
 // run-time library is used for neither files nor arguments.
 //
-// No sharing is the open mode itself (share mode 0): while any handle to a
-// file is open, another open of it fails with a sharing violation (code 5),
-// and CREATE_ALWAYS cannot cut a report that is held elsewhere or that has
-// the read-only attribute. Only a disk file is judged: a console, a device
-// or a pipe as an input cannot be opened (code 5). The report is never
-// reached through a reparse point (a symbolic link, a junction) nor cut
-// while it has a second name.
+// Inputs are opened with read sharing only: other readers may hold the same
+// file at once, no writer may, and a file that another process holds open
+// for writing cannot be opened (a sharing violation, code 5). Within one run
+// a file is held once: a second open of the same file, by whatever name, is
+// refused (code 5), found by its volume serial number and file index. Only a
+// disk file is judged: a console, a device or a pipe as an input cannot be
+// opened (code 5).
+//
+// The report is always a file this run created: a reparse point (a symbolic
+// link, a junction) or a file with a second name under its name is refused;
+// otherwise a new file is created beside it with CREATE_NEW and no sharing
+// and then takes the report's name in place of whatever stands there, which
+// a read-only file, a directory or a file held open refuses.
 #include "platform/platform.h"
 
+#include "platform/held_files.h"
+
 #include <cstddef>
+#include <initializer_list>
 
 #include <windows.h>
 
@@ -154,51 +163,130 @@ bool file_exists(const char* name) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+namespace {
+
+struct FileIdentity {
+    DWORD volume;
+    DWORD index_high;
+    DWORD index_low;
+    bool operator==(const FileIdentity&) const = default;
+};
+HeldFiles<HANDLE, FileIdentity> held;
+
+FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& info) {
+    return {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+}
+
+Handle refuse(HANDLE h, std::uint16_t refusal, std::uint16_t& code) {
+    CloseHandle(h);
+    code = refusal;
+    return NO_HANDLE;
+}
+
+}  // namespace
+
 Handle open_for_reading(const char* name, std::uint16_t& code) {
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    const HANDLE h = CreateFileA(SystemName(name).get(), GENERIC_READ, 0, &inheritable, OPEN_EXISTING,
+    const HANDLE h = CreateFileA(SystemName(name).get(), GENERIC_READ, FILE_SHARE_READ, &inheritable, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         code = last_error_code();
         return NO_HANDLE;
     }
     // A console or a device would be read for ever, or wait for input.
-    if (GetFileType(h) != FILE_TYPE_DISK) {
-        CloseHandle(h);
-        code = io::ACCESS_DENIED;
-        return NO_HANDLE;
-    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) || held.holds(identity_of(info)))
+        return refuse(h, io::ACCESS_DENIED, code);
+    if (held.full()) return refuse(h, io::TOO_MANY_OPEN_FILES, code);
+    held.add(h, identity_of(info));
     return reinterpret_cast<Handle>(h);
 }
 
 namespace {
 
-// Looked at before anything is created or cut, through a handle that asks
-// for no access and so is refused by no other handle's sharing. A name that
-// cannot be opened so is left to the create, which gives its own code.
-bool leads_elsewhere(const SystemName& name) {
+// Looked at before anything is created, through a handle that asks for no
+// access and so is refused by no other handle's sharing: a link, a second
+// name, a directory or a read-only file under the name is never replaced
+// (the replacing rename itself would refuse the last two on Windows, not
+// under wine). A name that cannot be opened so is left to the rename, which
+// gives its own code.
+bool refuses_replacement(const SystemName& name) {
     const HANDLE h = CreateFileA(name.get(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
+    constexpr DWORD KEPT = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY;
     BY_HANDLE_FILE_INFORMATION info;
-    const bool elsewhere = GetFileInformationByHandle(h, &info) &&
-                           ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || info.nNumberOfLinks > 1);
+    const bool refused =
+        !GetFileInformationByHandle(h, &info) || (info.dwFileAttributes & KEPT) != 0 || info.nNumberOfLinks > 1;
     CloseHandle(h);
-    return elsewhere;
+    return refused;
+}
+
+}  // namespace
+
+namespace {
+
+// The new report's first name: the report's own with the process number
+// after it, so that checkers in one directory never share it.
+SystemName name_beside(const char* report) {
+    char name[NAME_BYTES];
+    std::size_t n = 0;
+    for (; n < NAME_BYTES - 16 && report[n] != '\0'; ++n) name[n] = report[n];
+    name[n++] = '.';
+    char digits[10];
+    std::size_t count = 0;
+    for (DWORD id = GetCurrentProcessId(); count == 0 || id != 0; id /= 10)
+        digits[count++] = static_cast<char>('0' + id % 10);
+    while (count > 0) name[n++] = digits[--count];
+    for (const char c : {'.', 'n', 'e', 'w', '\0'}) name[n++] = c;
+    return SystemName(name);
+}
+
+// Gives the new file the report's name in place of whatever stands under
+// it, through the file's own handle. The name alone changes hands: a file
+// under it that existed before is never opened, and under wine, where a
+// host symbolic link is no reparse point, the file it points to is not
+// touched, as a delete by name would touch it.
+bool take_name(HANDLE h, const SystemName& report) {
+    constexpr int NAME_CHARS = static_cast<int>(NAME_BYTES);
+    alignas(FILE_RENAME_INFO) unsigned char bytes[sizeof(FILE_RENAME_INFO) + NAME_CHARS * sizeof(WCHAR)] = {};
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(bytes);
+    rename->ReplaceIfExists = TRUE;
+    const int chars = MultiByteToWideChar(CP_ACP, 0, report.get(), -1, rename->FileName, NAME_CHARS);
+    if (chars <= 1) return false;
+    rename->FileNameLength = static_cast<DWORD>((chars - 1) * sizeof(WCHAR));
+    return SetFileInformationByHandle(h, FileRenameInfo, rename, sizeof bytes);
+}
+
+// A new file that could not take the report's name goes again.
+void discard(HANDLE h) {
+    FILE_DISPOSITION_INFO dispose{TRUE};
+    SetFileInformationByHandle(h, FileDispositionInfo, &dispose, sizeof dispose);
+    CloseHandle(h);
 }
 
 }  // namespace
 
 Handle create_for_writing(const char* name, std::uint16_t& code) {
     const SystemName system_name(name);
-    if (leads_elsewhere(system_name)) {
+    if (refuses_replacement(system_name)) {
         code = io::ACCESS_DENIED;
         return NO_HANDLE;
     }
-    const HANDLE h = CreateFileA(system_name.get(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    const SystemName new_name = name_beside(system_name.get());
+    const HANDLE h = CreateFileA(new_name.get(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        code = error == ERROR_FILE_EXISTS ? io::ACCESS_DENIED : code_from_error(error);
+        return NO_HANDLE;
+    }
+    // A read-only file, a directory or a file held open under the name
+    // refuses to be replaced.
+    if (!take_name(h, system_name)) {
         code = last_error_code();
+        discard(h);
+        if (code == 0) code = io::ACCESS_DENIED;
         return NO_HANDLE;
     }
     return reinterpret_cast<Handle>(h);
@@ -220,7 +308,10 @@ bool write(Handle h, const unsigned char* from, std::int32_t size) {
            count == static_cast<DWORD>(size);
 }
 
-void close(Handle h) { CloseHandle(reinterpret_cast<HANDLE>(h)); }
+void close(Handle h) {
+    held.forget(reinterpret_cast<HANDLE>(h));
+    CloseHandle(reinterpret_cast<HANDLE>(h));
+}
 
 bool tell(Handle h, std::int64_t& offset) {
     LONG high = 0;

@@ -205,7 +205,7 @@ bool at_end_of_data(TextFile& f) {
     f.end = 0;
     f.buffer_offset = saved_offset;
     refill(f);
-    // The file cannot shrink under a no-sharing open; the bound only keeps
+    // No writer may hold the file while it is read; the bound only keeps
     // the position inside the data if it somehow did.
     f.position = saved_position <= f.end ? saved_position : f.end;
     return answer;

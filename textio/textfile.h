@@ -72,7 +72,8 @@ struct LineOfThree {
 // True when NAME is an existing entry other than a directory.
 bool file_exists(const char* name);
 
-// Binds F to NAME and opens the regular file NAME with no sharing.
+// Binds F to NAME and opens the regular file NAME, shared with other readers
+// and with no writer.
 void open_for_reading(TextFile& f, const char* name);
 void close(TextFile& f);
 

@@ -53,7 +53,10 @@ ROWS = [
     ("report-is-named-pipe", "named-pipe", ARGS, FILES, "named pipe", 217, "unchanged",
      ("EInOutError : Access denied", 5)),
     ("directory-immutable", "immutable", ARGS, FILES, None, 217, "unchanged", ("EInOutError : Access denied", 5)),
-    ("directory-immutable-report-exists", "immutable", ARGS, FILES, b"old\r\n", 0, ACCEPTED, None),
+    # An old report is removed, never rewritten: where the directory refuses
+    # the removal, the report is refused too.
+    ("directory-immutable-report-exists", "immutable", ARGS, FILES, b"old\r\n", 217, "unchanged",
+     ("EInOutError : Access denied", 5)),
     ("directory-read-only-mount", "read-only-mount", ARGS, FILES, None, 217, "unchanged", (ROFS_ERROR, 5)),
     ("directory-read-only-mount-report-exists", "read-only-mount", ARGS, FILES, b"old\r\n", 217, "unchanged",
      (ROFS_ERROR, 5)),
