@@ -44,9 +44,11 @@ int write_answer(const char* input_name) {
     Findings findings;
     const Header header = read_header(input, findings);
     TreeEdges edges(has_points(header) ? header.nv : 0);
-    read_edge_lines(input, edge_line_reads(header), findings, [&](std::int32_t k, const EdgeLine& line) {
-        if (judge_edge_line(findings, header, k, line)) edges.add(k, line.a, line.b, line.w);
-    });
+    const EdgeScan scan =
+        read_edge_lines(input, edge_line_reads(header), findings, [&](std::int32_t k, const EdgeLine& line) {
+            if (judge_edge_line(findings, header, k, line)) edges.add(k, line.a, line.b, line.w);
+        });
+    note_missing_edge_lines(findings, header, scan.held);
     textio::close(input_file);
     if (input.failure != 0) {
         std::fprintf(stderr, "%s: %s\n", input_name, why_unreadable(input, true).c_str());
@@ -59,6 +61,12 @@ int write_answer(const char* input_name) {
         return no_answer(findings, input_name);
     }
     print_tree(tree);
+    // A tree the checker judges by, in a test it may judge wrongly or stop on
+    // when a contestant lists a bad edge.
+    if (findings.problems() > 0) {
+        std::fprintf(stderr, "mstjury: %s is not a sound test (%s): mstjury validate tells why\n", input_name,
+                     counted(findings.problems(), "problem").c_str());
+    }
     return 0;
 }
 

@@ -12,7 +12,7 @@ namespace {
 enum class Group : std::uint8_t {
     stops_every_run,    // the checker stops on every run
     contestant_stops,   // a contestant can end the run in status 217
-    judged_wrongly,     // the checker judges wrongly, or no answer can be accepted
+    judged_wrongly,     // the checker judges wrongly, the reference is no tree, or no answer can be accepted
     warning,            // the checker judges rightly
 };
 
@@ -34,12 +34,14 @@ constexpr KindInfo KIND_TABLE[] = {
     {Kind::cost_negative, Group::contestant_stops, "edges of negative cost"},
     {Kind::points_below_one, Group::judged_wrongly, "bad point counts"},
     {Kind::edge_lines_missing, Group::judged_wrongly, "missing edge lines"},
-    {Kind::end_point_above_points, Group::judged_wrongly, "edges with an end point above NV"},
+    {Kind::end_point_above_points, Group::warning, "edges with an end point above NV"},
     {Kind::point_not_joined, Group::judged_wrongly, "points not joined"},
     {Kind::names_no_edge, Group::judged_wrongly, "edge numbers that name no edge"},
     {Kind::reference_short, Group::judged_wrongly, "short references"},
     {Kind::reference_not_joined, Group::judged_wrongly, "points not joined"},
     {Kind::reference_cost_differs, Group::judged_wrongly, "cost differences"},
+    {Kind::edge_count_missing, Group::warning, "first lines without NE"},
+    {Kind::token_cut, Group::warning, "numbers cut at 255 bytes"},
     {Kind::text_after_numbers, Group::warning, "lines with text after their numbers"},
     {Kind::numbers_span_lines, Group::warning, "edges whose numbers run over lines"},
     {Kind::line_cut_short, Group::warning, "edge lines cut short"},
@@ -78,6 +80,42 @@ bool stops_every_run(Kind k) { return info(k).group == Group::stops_every_run; }
 bool every_kind(Kind) { return true; }
 
 std::string counted(std::int64_t n, const char* noun) { return std::to_string(n) + " " + noun + (n == 1 ? "" : "s"); }
+
+std::string shown_token(const textio::TokenSeen& seen) {
+    constexpr std::int32_t SHOWN_BYTES = 40;
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    std::string text = "\"";
+    for (std::int32_t i = 0; i < seen.size && i < SHOWN_BYTES; ++i) {
+        const unsigned char b = seen.bytes[i];
+        if (b >= 33 && b <= 126 && b != '\\' && b != '"') {
+            text += static_cast<char>(b);
+        } else {
+            text += "\\x";
+            text += HEX[b >> 4];
+            text += HEX[b & 15];
+        }
+    }
+    if (seen.size > SHOWN_BYTES) text += "...";
+    return text + "\"";
+}
+
+std::string nth_number(std::size_t i) {
+    const std::size_t n = i + 1;
+    if (n == 1) return "the first number";
+    const char* suffix = "th";
+    if (n % 100 < 11 || n % 100 > 13) {
+        if (n % 10 == 1) suffix = "st";
+        if (n % 10 == 2) suffix = "nd";
+        if (n % 10 == 3) suffix = "rd";
+    }
+    return "the " + std::to_string(n) + suffix + " number";
+}
+
+std::string cut_text(const std::string& name, const textio::TokenSeen& seen, std::int64_t value) {
+    return name + " runs over 255 bytes: the checker reads its first 255 bytes " +
+           (seen.invalid ? "as a malformed number" : "as " + std::to_string(value)) +
+           ", and reads on from its 256th byte";
+}
 
 std::int64_t Findings::problems() const {
     std::int64_t n = 0;

@@ -39,6 +39,8 @@ enum class Kind : std::uint8_t {
     reference_short,
     reference_not_joined,
     reference_cost_differs,
+    edge_count_missing,
+    token_cut,
     text_after_numbers,
     numbers_span_lines,
     line_cut_short,
@@ -95,5 +97,16 @@ bool every_kind(Kind);
 
 // "1 problem", "3 warnings".
 std::string counted(std::int64_t n, const char* noun);
+
+// The token a read saw, in double quotes, each byte outside printable ASCII
+// (and the backslash and the double quote) as \xHH: a byte order mark shows
+// as \xEF\xBB\xBF. A long token shows its first bytes and "...".
+std::string shown_token(const textio::TokenSeen& seen);
+
+// "the first number", "the 2nd number", "the 11th number": number I + 1.
+std::string nth_number(std::size_t i);
+
+// "NAME runs over 255 bytes: ...": what the checker makes of a token it cuts.
+std::string cut_text(const std::string& name, const textio::TokenSeen& seen, std::int64_t value);
 
 }  // namespace jury

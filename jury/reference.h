@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "jury/findings.h"
@@ -17,6 +18,7 @@ struct ReferenceNumber {
     std::int32_t edge;
     bool malformed;
     Place at;
+    std::string token;  // a malformed one as shown
 };
 
 // How many numbers the checker reads, or -1 when NV is unreadable (then all

@@ -12,11 +12,22 @@ const char* const LISTED_217 = "a contestant who lists it ends the run in status
 
 std::string edge(std::int32_t k) { return "edge " + std::to_string(k) + ": "; }
 
-void judge_header(Findings& findings, const Header& h) {
+void note_malformed(Findings& findings, const Place& at, const std::string& what, const textio::TokenSeen& seen,
+                    const char* type) {
+    findings.note(Role::input, Kind::malformed_number, at, [&] {
+        return what + " " + shown_token(seen) + " is not a number the checker reads (" + type + " 32-bit integer); " +
+               STOPS;
+    });
+}
+
+void note_cut(Findings& findings, const std::string& what, const textio::TokenSeen& seen, std::int64_t value) {
+    if (seen.cut) findings.note(Role::input, Kind::token_cut, seen.place, [&] { return cut_text(what, seen, value); });
+}
+
+void judge_header(Findings& findings, const Header& h, const textio::TokenSeen& nv, const textio::TokenSeen& ne) {
+    note_cut(findings, "NV", nv, h.nv);
     if (!h.nv_valid) {
-        findings.note(Role::input, Kind::malformed_number, h.nv_at, [] {
-            return std::string("NV is not a number the checker reads (a signed 32-bit integer); ") + STOPS;
-        });
+        note_malformed(findings, h.nv_at, "NV", nv, "a signed");
     } else if (h.nv == INT_MIN) {
         findings.note(Role::input, Kind::points_overflow, h.nv_at,
                       [] { return std::string("NV is -2147483648: the checker's NV - 1 overflows, so ") + STOPS; });
@@ -29,10 +40,20 @@ void judge_header(Findings& findings, const Header& h) {
         findings.note(Role::input, Kind::points_above_max, h.nv_at,
                       [&] { return "NV is " + std::to_string(h.nv) + ", more than 4096 points: " + STOPS; });
     }
-    if (!h.ne_valid) {
-        findings.note(Role::input, Kind::malformed_number, h.ne_at, [] {
-            return std::string("NE is not a number the checker reads (a signed 32-bit integer); ") + STOPS;
+    if (nv.size > 0 && ne.size == 0) {
+        findings.note(Role::input, Kind::edge_count_missing, nv.place, [] {
+            return std::string("NE is missing: the data ends after NV, and the checker reads NE as 0");
         });
+    } else if (ne.size > 0 && ne.line_end_before) {
+        findings.note(Role::input, Kind::edge_count_missing, nv.place, [&] {
+            return "NE is missing from the first line: the checker takes the first number of line " +
+                   std::to_string(ne.place.line) + " as NE" + (h.ne_valid ? ", " + std::to_string(h.ne) : "") +
+                   ", and skips the rest of that line";
+        });
+    }
+    note_cut(findings, "NE", ne, h.ne);
+    if (!h.ne_valid) {
+        note_malformed(findings, h.ne_at, "NE", ne, "a signed");
     } else if (h.ne > checker::NE_MAX) {
         findings.note(Role::input, Kind::edges_above_max, h.ne_at, [&] {
             return "NE is " + std::to_string(h.ne) + ", more than 8386560 edges: " + STOPS +
@@ -43,17 +64,12 @@ void judge_header(Findings& findings, const Header& h) {
 
 struct Field {
     std::uint8_t bit;
-    const char* what;
+    const char* name;
+    const char* type;
 };
 // The three numbers of an edge line, in reading order.
-constexpr Field FIELDS[] = {{MALFORMED_A, "end point A is not a number the checker reads (an unsigned"},
-                            {MALFORMED_B, "end point B is not a number the checker reads (an unsigned"},
-                            {MALFORMED_W, "cost is not a number the checker reads (a signed"}};
-
-void note_malformed(Findings& findings, std::int32_t k, const Field& f, const Place& at) {
-    findings.note(Role::input, Kind::malformed_number, at,
-                  [&] { return edge(k) + "its " + f.what + " 32-bit integer); " + STOPS; });
-}
+constexpr Field FIELDS[] = {
+    {MALFORMED_A, "end point A", "an unsigned"}, {MALFORMED_B, "end point B", "an unsigned"}, {MALFORMED_W, "cost", "a signed"}};
 
 // One finding for each kind of bad end point on the line, naming one or both.
 template <class Bad, class Text>
@@ -87,12 +103,7 @@ Header read_header(Source& s, Findings& findings) {
     h.ne_valid = !ne.invalid;
     h.nv_at = nv.place;
     h.ne_at = ne.place;
-    judge_header(findings, h);
-    if (ne.size > 0 && ne.line_end_before) {
-        findings.note(Role::input, Kind::numbers_span_lines, nv.place, [] {
-            return std::string("NV and NE run over more than one line; the checker reads them as one line");
-        });
-    }
+    judge_header(findings, h, nv, ne);
     if (text.at >= 0) {
         findings.note(Role::input, Kind::text_after_numbers, text,
                       [] { return std::string("text after NV and NE; the checker ignores it"); });
@@ -111,11 +122,12 @@ bool read_unusual_edge_line(Source& s, std::int32_t k, EdgeLine& line, DataEnd& 
     int numbers = 0;
     bool spans_lines = false;
     for (int i = 0; i < 3; ++i) {
+        std::int64_t value = 0;
         if (i < 2) {
-            const std::uint32_t value = s.reader.read_unsigned(seen);
-            (i == 0 ? line.a : line.b) = value;
+            value = s.reader.read_unsigned(seen);
+            (i == 0 ? line.a : line.b) = static_cast<std::uint32_t>(value);
         } else {
-            line.w = s.reader.read_signed(seen);
+            value = line.w = s.reader.read_signed(seen);
         }
         note_failure(s);
         *places[i] = seen.place;
@@ -125,9 +137,10 @@ bool read_unusual_edge_line(Source& s, std::int32_t k, EdgeLine& line, DataEnd& 
         }
         ++numbers;
         if (i > 0 && seen.line_end_before) spans_lines = true;
+        note_cut(findings, edge(k) + "its " + FIELDS[i].name, seen, value);
         if (seen.invalid) {
             line.malformed |= FIELDS[i].bit;
-            note_malformed(findings, k, FIELDS[i], seen.place);
+            note_malformed(findings, seen.place, edge(k) + "its " + FIELDS[i].name, seen, FIELDS[i].type);
         }
     }
     Place text;
@@ -164,9 +177,8 @@ bool judge_unusual_edge_line(Findings& findings, const Header& h, std::int32_t k
             findings, Kind::end_point_above_points, k, line,
             [nv](std::uint32_t p) { return p > nv && p <= checker::NV_MAX; },
             [&] {
-                return "above NV = " + std::to_string(nv) +
-                       ": the checker takes the edge without that point, so answers that list it are judged "
-                       "wrongly";
+                return "above NV = " + std::to_string(nv) + ": no accepted answer can list edge " + std::to_string(k) +
+                       "; is NV right?";
             });
     }
     if (line.w < 0) {

@@ -21,20 +21,28 @@ bool readable(const Source& input, const Source& answer, bool opened) {
     return input.failure == 0 && answer.failure == 0;
 }
 
-int cannot_validate() {
-    std::puts("not validated: a file cannot be read");
+// The verdict line begins with the two files: in a list of many tests, it
+// says which test it is about.
+std::string files(const Source& input, const Source& answer) {
+    return std::string(input.name) + ", " + answer.name + ": ";
+}
+
+int cannot_validate(const Source& input, const Source& answer) {
+    std::printf("%snot validated: a file cannot be read\n", files(input, answer).c_str());
     return 2;
 }
 
-void print_verdict(const Findings& findings, const Header& h, const ReferenceCost& cost) {
+void print_verdict(const Findings& findings, const Source& input, const Source& answer, const Header& h,
+                   const ReferenceCost& cost) {
     const std::int64_t problems = findings.problems(), warnings = findings.warnings();
+    std::string line = files(input, answer);
     if (problems > 0) {
-        std::printf("not sound: %s, %s\n", counted(problems, "problem").c_str(), counted(warnings, "warning").c_str());
-        return;
+        line += "not sound: " + counted(problems, "problem") + ", " + counted(warnings, "warning");
+    } else {
+        line += counted(h.nv, "point") + ", " + counted(h.ne, "edge") + ", reference cost " + std::to_string(cost.w0) +
+                ": sound";
+        if (warnings > 0) line += " (" + counted(warnings, "warning") + ")";
     }
-    std::string line = counted(h.nv, "point") + ", " + counted(h.ne, "edge") + ", reference cost " +
-                       std::to_string(cost.w0) + ": sound";
-    if (warnings > 0) line += " (" + counted(warnings, "warning") + ")";
     std::puts(line.c_str());
 }
 
@@ -69,14 +77,14 @@ int validate(const char* input_name, const char* answer_name) {
     Source answer{answer_file, answer_name, "the reference answer"};
     open_source(input);
     open_source(answer);
-    if (!readable(input, answer, false)) return cannot_validate();
+    if (!readable(input, answer, false)) return cannot_validate(input, answer);
     Findings findings;
     const Judged judged = read_and_judge(input, answer, findings);
     textio::close(input_file);
     textio::close(answer_file);
-    if (!readable(input, answer, true)) return cannot_validate();
+    if (!readable(input, answer, true)) return cannot_validate(input, answer);
     findings.print(stdout, {input_name, answer_name}, every_kind);
-    print_verdict(findings, judged.header, judged.cost);
+    print_verdict(findings, input, answer, judged.header, judged.cost);
     return findings.problems() > 0 ? 1 : 0;
 }
 
