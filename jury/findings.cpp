@@ -59,7 +59,7 @@ static_assert(table_in_kind_order(), "one row for each kind, in the order of the
 
 const KindInfo& info(Kind k) { return KIND_TABLE[static_cast<int>(k)]; }
 
-void print_one(std::FILE* to, const char* name, const Finding& f) {
+std::string line_of(const char* name, const Finding& f) {
     std::string line = name;
     if (f.place.at >= 0) {
         line += ':';
@@ -67,8 +67,7 @@ void print_one(std::FILE* to, const char* name, const Finding& f) {
     }
     line += is_warning(f.kind) ? ": warning: " : ": ";
     line += f.text;
-    line += '\n';
-    std::fputs(line.c_str(), to);
+    return line;
 }
 
 }  // namespace
@@ -140,17 +139,18 @@ bool Findings::any(bool (*which)(Kind)) const {
     return false;
 }
 
-void Findings::print(std::FILE* to, const std::array<const char*, ROLES>& names, bool (*which)(Kind)) const {
+std::vector<std::string> Findings::lines(const std::array<const char*, ROLES>& names, bool (*which)(Kind)) const {
     std::vector<const Finding*> order;
     for (const Finding& f : shown_)
         if (which(f.kind)) order.push_back(&f);
     // A finding without a place is about the whole file: after its lines.
     const auto key = [](const Finding* f) { return std::make_pair(f->role, f->place.at < 0 ? INT64_MAX : f->place.at); };
     std::stable_sort(order.begin(), order.end(), [&](const Finding* x, const Finding* y) { return key(x) < key(y); });
+    std::vector<std::string> lines;
     for (int r = 0; r < ROLES; ++r) {
         const Role role = static_cast<Role>(r);
         for (const Finding* f : order)
-            if (f->role == role) print_one(to, names[r], *f);
+            if (f->role == role) lines.push_back(line_of(names[r], *f));
         for (int k = 0; k < KINDS; ++k) {
             const Kind kind = static_cast<Kind>(k);
             const std::int64_t rest = counts_[r][k] - SHOWN;
@@ -158,9 +158,17 @@ void Findings::print(std::FILE* to, const std::array<const char*, ROLES>& names,
             std::string line = names[r];
             line += is_warning(kind) ? ": warning: " : ": ";
             line += std::to_string(rest) + " more " + info(kind).plural + " (the first " + std::to_string(SHOWN) +
-                    " are listed above)\n";
-            std::fputs(line.c_str(), to);
+                    " are listed above)";
+            lines.push_back(std::move(line));
         }
+    }
+    return lines;
+}
+
+void Findings::print(std::FILE* to, const std::array<const char*, ROLES>& names, bool (*which)(Kind)) const {
+    for (const std::string& line : lines(names, which)) {
+        std::fputs(line.c_str(), to);
+        std::fputc('\n', to);
     }
 }
 

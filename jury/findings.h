@@ -81,8 +81,9 @@ public:
     std::int64_t warnings() const;
     bool any(bool (*which)(Kind)) const;
 
-    // File by file, in file order; NAMES by role. Only the kinds that WHICH
-    // accepts.
+    // One line each, file by file, in file order; NAMES by role. Only the
+    // kinds that WHICH accepts.
+    std::vector<std::string> lines(const std::array<const char*, ROLES>& names, bool (*which)(Kind)) const;
     void print(std::FILE* to, const std::array<const char*, ROLES>& names, bool (*which)(Kind)) const;
 
 private:

@@ -5,10 +5,16 @@
 //                                   as a reference answer: its edge numbers,
 //                                   ascending, one a line; ties go to the
 //                                   smaller edge number
+//   mstjury answer FOLDER           writes each missing answer of its tests
 //   mstjury validate INPUT ANSWER   lists, one a line, every problem and warning
 //                                   of the test, and what the checker will do
 //                                   with it; the last line is the verdict
+//   mstjury validate FOLDER         the same for each test, a line each, and a
+//                                   summary
 //   mstjury --help
+//
+// A FOLDER of tests holds test folders with "input" and "answer", or pairs
+// NAME.in and NAME.ans, or both.
 //
 // Exit status: 0 answer written / test sound (warnings allowed); 1 no tree /
 // problems listed; 2 a file cannot be read, standard output cannot be
@@ -16,16 +22,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <string_view>
+#include <system_error>
 
 #include "jury/commands.h"
 
 namespace {
 
 const char* const USAGE =
-    "usage: mstjury answer INPUT\n"
-    "       mstjury validate INPUT ANSWER\n"
+    "usage: mstjury answer INPUT | FOLDER\n"
+    "       mstjury validate INPUT ANSWER | FOLDER\n"
     "       mstjury --help\n";
 
 const char* const HELP =
@@ -37,6 +45,10 @@ const char* const HELP =
     "validate  reads the task INPUT and the reference ANSWER as the checker does and lists\n"
     "          every problem and warning, one a line, with what the checker will do; the\n"
     "          last line is the verdict.\n"
+    "FOLDER    a folder of tests: folders that hold \"input\" and \"answer\", or pairs\n"
+    "          NAME.in and NAME.ans. answer writes each missing answer and names what it\n"
+    "          could not write; validate gives a verdict line for each test, its problems\n"
+    "          and warnings below it, then a summary. The status is the worst of the tests.\n"
     "\n"
     "exit status:\n"
     "  0  answer: the tree is written; validate: the test is sound (warnings allowed)\n"
@@ -57,6 +69,11 @@ bool names_fit(int argc, char** argv) {
     for (int i = 2; i < argc; ++i)
         if (std::strlen(argv[i]) > 255) return false;
     return true;
+}
+
+bool is_folder(const char* name) {
+    std::error_code ignored;
+    return std::filesystem::is_directory(name, ignored);
 }
 
 // Every allocation that fails ends the run here, at once: the tool's memory
@@ -90,8 +107,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mstjury: unknown subcommand '%s'\n", argv[1]);
         return bad_usage(nullptr);
     }
-    if (argc != (command == "answer" ? 3 : 4)) return bad_usage("wrong number of arguments");
+    if (argc != 3 && argc != (command == "answer" ? 3 : 4)) return bad_usage("wrong number of arguments");
     if (!names_fit(argc, argv)) return bad_usage("a file name longer than 255 bytes, which the checker cuts");
-    const int status = command == "answer" ? jury::write_answer(argv[2]) : jury::validate(argv[2], argv[3]);
-    return written(status);
+    if (command == "answer") return written(is_folder(argv[2]) ? jury::write_answers(argv[2]) : jury::write_answer(argv[2]));
+    if (argc == 3) return written(jury::validate_set(argv[2]));
+    return written(jury::validate(argv[2], argv[3]));
 }

@@ -14,36 +14,24 @@ namespace {
 textio::TextFile input_file;
 textio::TextFile answer_file;
 
-// Reports each file that cannot be read; true when both can.
-bool readable(const Source& input, const Source& answer, bool opened) {
+// Each file that cannot be read, a line; true when both can.
+bool readable(const Source& input, const Source& answer, bool opened, std::vector<std::string>& lines) {
     for (const Source* s : {&input, &answer})
-        if (s->failure != 0) std::printf("%s: %s\n", s->name, why_unreadable(*s, opened).c_str());
+        if (s->failure != 0) lines.push_back(std::string(s->name) + ": " + why_unreadable(*s, opened));
     return input.failure == 0 && answer.failure == 0;
 }
 
-// The verdict line begins with the two files: in a list of many tests, it
-// says which test it is about.
-std::string files(const Source& input, const Source& answer) {
-    return std::string(input.name) + ", " + answer.name + ": ";
+Outcome cannot_validate(std::vector<std::string> lines) {
+    return {2, "not validated: a file cannot be read", std::move(lines)};
 }
 
-int cannot_validate(const Source& input, const Source& answer) {
-    std::printf("%snot validated: a file cannot be read\n", files(input, answer).c_str());
-    return 2;
-}
-
-void print_verdict(const Findings& findings, const Source& input, const Source& answer, const Header& h,
-                   const ReferenceCost& cost) {
+std::string verdict(const Findings& findings, const Header& h, const ReferenceCost& cost) {
     const std::int64_t problems = findings.problems(), warnings = findings.warnings();
-    std::string line = files(input, answer);
-    if (problems > 0) {
-        line += "not sound: " + counted(problems, "problem") + ", " + counted(warnings, "warning");
-    } else {
-        line += counted(h.nv, "point") + ", " + counted(h.ne, "edge") + ", reference cost " + std::to_string(cost.w0) +
-                ": sound";
-        if (warnings > 0) line += " (" + counted(warnings, "warning") + ")";
-    }
-    std::puts(line.c_str());
+    if (problems > 0) return "not sound: " + counted(problems, "problem") + ", " + counted(warnings, "warning");
+    std::string line = counted(h.nv, "point") + ", " + counted(h.ne, "edge") + ", reference cost " +
+                       std::to_string(cost.w0) + ": sound";
+    if (warnings > 0) line += " (" + counted(warnings, "warning") + ")";
+    return line;
 }
 
 struct Judged {
@@ -72,20 +60,33 @@ Judged read_and_judge(Source& input, Source& answer, Findings& findings) {
 
 }  // namespace
 
-int validate(const char* input_name, const char* answer_name) {
+Outcome judge_test(const char* input_name, const char* answer_name) {
     Source input{input_file, input_name, "the task input"};
     Source answer{answer_file, answer_name, "the reference answer"};
     open_source(input);
     open_source(answer);
-    if (!readable(input, answer, false)) return cannot_validate(input, answer);
+    std::vector<std::string> lines;
+    if (!readable(input, answer, false, lines)) {
+        if (input.failure == 0) textio::close(input_file);
+        if (answer.failure == 0) textio::close(answer_file);
+        return cannot_validate(std::move(lines));
+    }
     Findings findings;
     const Judged judged = read_and_judge(input, answer, findings);
     textio::close(input_file);
     textio::close(answer_file);
-    if (!readable(input, answer, true)) return cannot_validate(input, answer);
-    findings.print(stdout, {input_name, answer_name}, every_kind);
-    print_verdict(findings, input, answer, judged.header, judged.cost);
-    return findings.problems() > 0 ? 1 : 0;
+    if (!readable(input, answer, true, lines)) return cannot_validate(std::move(lines));
+    return {findings.problems() > 0 ? 1 : 0, verdict(findings, judged.header, judged.cost),
+            findings.lines({input_name, answer_name}, every_kind)};
+}
+
+int validate(const char* input_name, const char* answer_name) {
+    const Outcome outcome = judge_test(input_name, answer_name);
+    for (const std::string& line : outcome.lines) std::puts(line.c_str());
+    // The verdict line begins with the two files: in a list of many tests,
+    // it says which test it is about.
+    std::printf("%s, %s: %s\n", input_name, answer_name, outcome.verdict.c_str());
+    return outcome.status;
 }
 
 }  // namespace jury
