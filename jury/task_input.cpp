@@ -76,7 +76,7 @@ template <class Bad, class Text>
 void note_end_points(Findings& findings, Kind kind, std::int32_t k, const EdgeLine& line, Bad bad, Text consequence) {
     const bool bad_a = bad(line.a), bad_b = bad(line.b);
     if (!bad_a && !bad_b) return;
-    findings.note(Role::input, kind, bad_a ? line.a_at : line.b_at, [&] {
+    findings.note(Role::input, kind, bad_a ? line.a_at() : line.b_at(), [&] {
         std::string which;
         if (bad_a && bad_b)
             which = "end points A = " + std::to_string(line.a) + " and B = " + std::to_string(line.b) + " are ";
@@ -118,7 +118,8 @@ void note_text_after_numbers(Findings& findings, std::int32_t k, const Place& te
 
 bool read_unusual_edge_line(Source& s, std::int32_t k, EdgeLine& line, DataEnd& end, Findings& findings) {
     textio::TokenSeen seen;
-    Place* const places[] = {&line.a_at, &line.b_at, &line.w_at};
+    line.on_one_line = false;
+    Place* const places[] = {&line.at[0], &line.at[1], &line.at[2]};
     int numbers = 0;
     bool spans_lines = false;
     for (int i = 0; i < 3; ++i) {
@@ -154,7 +155,7 @@ bool read_unusual_edge_line(Source& s, std::int32_t k, EdgeLine& line, DataEnd& 
         });
     }
     if (spans_lines) {
-        findings.note(Role::input, Kind::numbers_span_lines, line.a_at, [&] {
+        findings.note(Role::input, Kind::numbers_span_lines, line.a_at(), [&] {
             return edge(k) + "its three numbers run over more than one line; the checker reads them as one edge line";
         });
     }
@@ -182,7 +183,7 @@ bool judge_unusual_edge_line(Findings& findings, const Header& h, std::int32_t k
             });
     }
     if (line.w < 0) {
-        findings.note(Role::input, Kind::cost_negative, line.w_at,
+        findings.note(Role::input, Kind::cost_negative, line.w_at(),
                       [&] { return edge(k) + "cost " + std::to_string(line.w) + " is negative: " + LISTED_217; });
     }
     const std::uint32_t points = has_points(h) ? static_cast<std::uint32_t>(h.nv) : 0;

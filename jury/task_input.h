@@ -41,9 +41,12 @@ struct EdgeLine {
     std::uint32_t b = 0;
     std::int32_t w = 0;
     std::uint8_t malformed = 0;  // noted as the line is read
-    Place a_at;
-    Place b_at;
-    Place w_at;
+    bool on_one_line = true;     // then AT[0] stands for all three numbers
+    Place at[3];                 // of A, B, W
+
+    const Place& a_at() const { return at[0]; }
+    const Place& b_at() const { return at[on_one_line ? 0 : 1]; }
+    const Place& w_at() const { return at[on_one_line ? 0 : 2]; }
 };
 
 // Where the data ended, for a line read that met no number.
@@ -67,7 +70,7 @@ bool read_unusual_edge_line(Source& s, std::int32_t k, EdgeLine& line, DataEnd& 
     line.a = plain.numbers.a;
     line.b = plain.numbers.b;
     line.w = plain.numbers.c;
-    line.a_at = line.b_at = line.w_at = plain.start;
+    line.at[0] = plain.start;
     if (plain.text.at >= 0) [[unlikely]]
         note_text_after_numbers(findings, k, plain.text);
     return true;
