@@ -10,10 +10,10 @@ namespace {
 
 // What a kind of finding means for the test.
 enum class Group : std::uint8_t {
-    stops_every_run,    // the checker stops on every run
-    contestant_stops,   // a contestant can end the run in status 217
-    judged_wrongly,     // the checker judges wrongly, the reference is no tree, or no answer can be accepted
-    warning,            // the checker judges rightly
+    stops_every_run,   // the checker stops on every run
+    contestant_stops,  // a contestant can end the run in status 217
+    judged_wrongly,    // the checker judges wrongly, the reference is no tree, or no answer can be accepted
+    warning,           // the checker judges rightly
 };
 
 struct KindInfo {
@@ -144,7 +144,9 @@ std::vector<std::string> Findings::lines(const std::array<const char*, ROLES>& n
     for (const Finding& f : shown_)
         if (which(f.kind)) order.push_back(&f);
     // A finding without a place is about the whole file: after its lines.
-    const auto key = [](const Finding* f) { return std::make_pair(f->role, f->place.at < 0 ? INT64_MAX : f->place.at); };
+    const auto key = [](const Finding* f) {
+        return std::make_pair(f->role, f->place.at < 0 ? INT64_MAX : f->place.at);
+    };
     std::stable_sort(order.begin(), order.end(), [&](const Finding* x, const Finding* y) { return key(x) < key(y); });
     std::vector<std::string> lines;
     for (int r = 0; r < ROLES; ++r) {

@@ -109,7 +109,8 @@ int main(int argc, char** argv) {
     }
     if (argc != 3 && argc != (command == "answer" ? 3 : 4)) return bad_usage("wrong number of arguments");
     if (!names_fit(argc, argv)) return bad_usage("a file name longer than 255 bytes, which the checker cuts");
-    if (command == "answer") return written(is_folder(argv[2]) ? jury::write_answers(argv[2]) : jury::write_answer(argv[2]));
+    if (command == "answer")
+        return written(is_folder(argv[2]) ? jury::write_answers(argv[2]) : jury::write_answer(argv[2]));
     if (argc == 3) return written(jury::validate_set(argv[2]));
     return written(jury::validate(argv[2], argv[3]));
 }

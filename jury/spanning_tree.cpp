@@ -198,7 +198,8 @@ void TreeEdges::take_one_cost(Kruskal& k, std::uint32_t cost) {
     for (std::size_t b = 0; b < blocks_.size() && !k.done(); ++b) {
         const Block& block = *blocks_[b];
         for (std::size_t i = 0; i < used(b) && !k.done(); ++i)
-            if (block.cost[i] == cost && k.offer(block.ends[i], cost)) k.positions.push_back((std::uint64_t{b} << BLOCK_BITS) + i);
+            if (block.cost[i] == cost && k.offer(block.ends[i], cost))
+                k.positions.push_back((std::uint64_t{b} << BLOCK_BITS) + i);
     }
 }
 

@@ -43,8 +43,8 @@ public:
         last_->cost[i] = static_cast<std::uint32_t>(cost);
         last_->ends[i] = (a << 16) | b;
         if (static_cast<std::uint32_t>(edge) != next_edge_) [[unlikely]]
-            gaps_.push_back({static_cast<std::uint32_t>((blocks_.size() - 1) * BLOCK_EDGES + i),
-                             static_cast<std::uint32_t>(edge)});
+            gaps_.push_back(
+                {static_cast<std::uint32_t>((blocks_.size() - 1) * BLOCK_EDGES + i), static_cast<std::uint32_t>(edge)});
         next_edge_ = static_cast<std::uint32_t>(edge) + 1;
         ++top_counts_[static_cast<std::uint32_t>(cost) >> LOW_BITS];
     }

@@ -68,8 +68,9 @@ struct Field {
     const char* type;
 };
 // The three numbers of an edge line, in reading order.
-constexpr Field FIELDS[] = {
-    {MALFORMED_A, "end point A", "an unsigned"}, {MALFORMED_B, "end point B", "an unsigned"}, {MALFORMED_W, "cost", "a signed"}};
+constexpr Field FIELDS[] = {{MALFORMED_A, "end point A", "an unsigned"},
+                            {MALFORMED_B, "end point B", "an unsigned"},
+                            {MALFORMED_W, "cost", "a signed"}};
 
 // One finding for each kind of bad end point on the line, naming one or both.
 template <class Bad, class Text>

@@ -42,7 +42,8 @@ std::vector<Test> tests_in(const std::string& folder) {
         } else if (p.extension() == ".in" && entry.is_regular_file(ignored)) {
             fs::path answer = p;
             answer.replace_extension(".ans");
-            tests.push_back({(p.parent_path() / p.stem()).generic_string(), p.generic_string(), answer.generic_string()});
+            tests.push_back(
+                {(p.parent_path() / p.stem()).generic_string(), p.generic_string(), answer.generic_string()});
         }
     }
     std::sort(tests.begin(), tests.end(), [](const Test& x, const Test& y) { return x.name < y.name; });
@@ -113,8 +114,8 @@ int write_answers(const char* folder) {
         if (names_fit(t)) answer = make_answer(t.input.c_str());
         if (answer.status == 0) {
             std::FILE* out = std::fopen(t.answer.c_str(), "wb");
-            const bool written = out != nullptr &&
-                                 std::fwrite(answer.tree.data(), 1, answer.tree.size(), out) == answer.tree.size();
+            const bool written =
+                out != nullptr && std::fwrite(answer.tree.data(), 1, answer.tree.size(), out) == answer.tree.size();
             if (out == nullptr || std::fclose(out) != 0 || !written) {
                 // A part of a tree would pass for an answer on the next run.
                 fs::remove(fs::path(t.answer), error);
@@ -122,12 +123,15 @@ int write_answers(const char* folder) {
                 answer.notes.push_back(t.answer + ": cannot be written");
             }
         }
-        if (answer.status == 0) std::printf("%s: written\n", t.answer.c_str());
-        else std::printf("%s: not written\n", t.answer.c_str());
+        if (answer.status == 0)
+            std::printf("%s: written\n", t.answer.c_str());
+        else
+            std::printf("%s: not written\n", t.answer.c_str());
         for (const std::string& note : answer.notes) std::fprintf(stderr, "%s\n", note.c_str());
         statuses.push_back(answer.status);
     }
-    static const char* const WORDS[3] = {"written", "not written: no tree", "not written: a file cannot be read or written"};
+    static const char* const WORDS[3] = {"written", "not written: no tree",
+                                         "not written: a file cannot be read or written"};
     std::printf("%s\n", summary(statuses, "missing answer", WORDS).c_str());
     return worst(statuses);
 }

@@ -36,7 +36,9 @@ const std::vector<std::string> SOURCES = {
     "1 2 3\x1a 4 5 6\n",
     "1 2 3\n\x1a",
     "1 2 3\r\x1a\n",
-    "\x0c" "1\x00" "2 3\n",
+    "\x0c"
+    "1\x00"
+    "2 3\n",
     "2147483647 -2147483648 2147483648\n-2147483649 1 1\n",
 };
 
@@ -66,7 +68,8 @@ struct Placed {
     std::vector<std::int32_t> source_lines;
 
     Placed(const std::string& source, std::int64_t k, const std::string& start)
-        : data(first_line(k, start) + source), base(static_cast<std::int64_t>(data.size() - source.size())),
+        : data(first_line(k, start) + source),
+          base(static_cast<std::int64_t>(data.size() - source.size())),
           source_lines(lines_of(source)) {}
 
     std::int32_t line_at(std::int64_t at) const {
@@ -139,8 +142,9 @@ TEST_F(TracedReads, SameBytesAndValuesAsTheScannerWhereverTheBufferEnds) {
                 expect_line(seen.place, placed);
                 expect_line(traced.here(), placed);
                 if (seen.size > 0) {
-                    EXPECT_EQ(std::string(seen.bytes, seen.bytes + seen.size),
-                              data.substr(static_cast<std::size_t>(seen.place.at), static_cast<std::size_t>(seen.size)));
+                    EXPECT_EQ(
+                        std::string(seen.bytes, seen.bytes + seen.size),
+                        data.substr(static_cast<std::size_t>(seen.place.at), static_cast<std::size_t>(seen.size)));
                 }
             }
             close_both();
