@@ -68,22 +68,23 @@ std::int32_t TracedReader::collect(TokenSeen& seen) {
     return size;
 }
 
-std::int32_t TracedReader::read_signed(TokenSeen& seen) {
+template <class Value>
+Value TracedReader::read(TokenSeen& seen, Value (*scanner_read)(TextFile&),
+                         bool (*convert)(const unsigned char*, std::int32_t, Value&)) {
     start_token(seen);
-    if (!ready()) return textio::read_signed(f_);
-    std::int32_t value = 0;
+    if (!ready()) return scanner_read(f_);
+    Value value = 0;
     if (!past_blanks(seen)) return 0;
-    seen.invalid = !convert_signed(seen.bytes, collect(seen), value);
+    seen.invalid = !convert(seen.bytes, collect(seen), value);
     return value;
 }
 
+std::int32_t TracedReader::read_signed(TokenSeen& seen) {
+    return read<std::int32_t>(seen, textio::read_signed, convert_signed);
+}
+
 std::uint32_t TracedReader::read_unsigned(TokenSeen& seen) {
-    start_token(seen);
-    if (!ready()) return textio::read_unsigned(f_);
-    std::uint32_t value = 0;
-    if (!past_blanks(seen)) return 0;
-    seen.invalid = !convert_unsigned(seen.bytes, collect(seen), value);
-    return value;
+    return read<std::uint32_t>(seen, textio::read_unsigned, convert_unsigned);
 }
 
 void TracedReader::skip_line(Place& text) {

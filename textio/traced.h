@@ -79,6 +79,11 @@ private:
     // data.
     bool past_blanks(TokenSeen& seen);
     std::int32_t collect(TokenSeen& seen);
+    // One read of either type: SCANNER_READ where the operation may not
+    // consume, CONVERT for the token.
+    template <class Value>
+    Value read(TokenSeen& seen, Value (*scanner_read)(TextFile&),
+               bool (*convert)(const unsigned char*, std::int32_t, Value&));
     void consume(std::int32_t n);
     bool at_end() const { return f_.position == f_.end || f_.buffer[f_.position] == fast::END_MARK; }
     // A byte that ends a token and is no line end: the gap between A, B, W.
