@@ -46,7 +46,7 @@ void judge_header(Findings& findings, const Header& h, const textio::TokenSeen& 
         });
     } else if (ne.size > 0 && ne.line_end_before) {
         findings.note(Role::input, Kind::edge_count_missing, nv.place, [&] {
-            return "NE is missing from the first line: the checker takes the first number of line " +
+            return "NE is missing from the line of NV: the checker takes the first number of line " +
                    std::to_string(ne.place.line) + " as NE" + (h.ne_valid ? ", " + std::to_string(h.ne) : "") +
                    ", and skips the rest of that line";
         });
