@@ -20,6 +20,8 @@
 // it was; any other file is removed by name, and the report is created with
 // O_EXCL and O_NOFOLLOW, so that a name taken meanwhile is refused too.
 #include "platform/platform.h"
+// The capture build keeps the functions marked MSTCHECK_SYSTEM as system_*.
+#include "platform/capture.h"
 
 #include "platform/held_files.h"
 
@@ -179,7 +181,7 @@ void start(int argc, char** argv, FaultHandler on_fault) {
     route_processor_faults();
 }
 
-void command_argument(int i, char (&out)[256]) {
+void MSTCHECK_SYSTEM(command_argument)(int i, char (&out)[256]) {
     const char* text = i < argument_count ? arguments[i] : "";
     std::size_t n = 0;
     for (; n < sizeof out - 1 && text[n] != '\0'; ++n) out[n] = text[n];
@@ -238,7 +240,7 @@ std::uint16_t refusal_of_old_report(const char* name) {
 
 }  // namespace
 
-Handle create_for_writing(const char* name, std::uint16_t& code) {
+Handle MSTCHECK_SYSTEM(create_for_writing)(const char* name, std::uint16_t& code) {
     code = refusal_of_old_report(name);
     if (code != 0) return NO_HANDLE;
     // Removing a name never touches the file behind it, whatever took the
@@ -267,13 +269,13 @@ std::int32_t read(Handle h, unsigned char* to, std::int32_t size, std::uint16_t&
     }
 }
 
-bool write(Handle h, const unsigned char* from, std::int32_t size) {
+bool MSTCHECK_SYSTEM(write)(Handle h, const unsigned char* from, std::int32_t size) {
     if (size == 0) return true;
     const ssize_t n = ::write(static_cast<int>(h), from, static_cast<std::size_t>(size));
     return n == size;
 }
 
-void close(Handle h) {
+void MSTCHECK_SYSTEM(close)(Handle h) {
     held.forget(static_cast<int>(h));
     ::close(static_cast<int>(h));
 }
@@ -288,7 +290,7 @@ bool seek(Handle h, std::int64_t offset) {
     return lseek(static_cast<int>(h), static_cast<off_t>(offset), SEEK_SET) == offset;
 }
 
-void write_standard_output(const char* text, std::int32_t size) {
+void MSTCHECK_SYSTEM(write_standard_output)(const char* text, std::int32_t size) {
     while (size > 0) {
         const ssize_t n = ::write(STDOUT_FILENO, text, static_cast<std::size_t>(size));
         if (n < 0 && errno == EINTR) continue;
@@ -303,7 +305,7 @@ void* zeroed_memory(std::size_t size) {
     return memory == MAP_FAILED ? nullptr : memory;
 }
 
-[[noreturn]] void exit_process(std::int32_t status) { _exit(status); }
+[[noreturn]] void MSTCHECK_SYSTEM(exit_process)(std::int32_t status) { _exit(status); }
 
 std::uint32_t code_position(const void* address) {
     // Relative to the start of the image, so that the same place prints the

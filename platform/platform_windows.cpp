@@ -15,6 +15,8 @@
 // and then takes the report's name in place of whatever stands there, which
 // a read-only file, a directory or a file held open refuses.
 #include "platform/platform.h"
+// The capture build keeps the functions marked MSTCHECK_SYSTEM as system_*.
+#include "platform/capture.h"
 
 #include "platform/held_files.h"
 
@@ -150,7 +152,7 @@ void start(int, char**, FaultHandler on_fault) {
     SetUnhandledExceptionFilter(on_unhandled_exception);
 }
 
-void command_argument(int i, char (&out)[256]) {
+void MSTCHECK_SYSTEM(command_argument)(int i, char (&out)[256]) {
     out[0] = '\0';
     const unsigned char* p = command_line;
     // Word 0 is the program's name.
@@ -267,7 +269,7 @@ void discard(HANDLE h) {
 
 }  // namespace
 
-Handle create_for_writing(const char* name, std::uint16_t& code) {
+Handle MSTCHECK_SYSTEM(create_for_writing)(const char* name, std::uint16_t& code) {
     const SystemName system_name(name);
     if (refuses_replacement(system_name)) {
         code = io::ACCESS_DENIED;
@@ -302,13 +304,13 @@ std::int32_t read(Handle h, unsigned char* to, std::int32_t size, std::uint16_t&
     return 0;
 }
 
-bool write(Handle h, const unsigned char* from, std::int32_t size) {
+bool MSTCHECK_SYSTEM(write)(Handle h, const unsigned char* from, std::int32_t size) {
     DWORD count = 0;
     return WriteFile(reinterpret_cast<HANDLE>(h), from, static_cast<DWORD>(size), &count, nullptr) &&
            count == static_cast<DWORD>(size);
 }
 
-void close(Handle h) {
+void MSTCHECK_SYSTEM(close)(Handle h) {
     held.forget(reinterpret_cast<HANDLE>(h));
     CloseHandle(reinterpret_cast<HANDLE>(h));
 }
@@ -330,7 +332,7 @@ bool seek(Handle h, std::int64_t offset) {
     return !(low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR);
 }
 
-void write_standard_output(const char* text, std::int32_t size) {
+void MSTCHECK_SYSTEM(write_standard_output)(const char* text, std::int32_t size) {
     const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     if (out == nullptr || out == INVALID_HANDLE_VALUE) return;
     while (size > 0) {
@@ -348,7 +350,7 @@ void* zeroed_memory(std::size_t size) { return VirtualAlloc(nullptr, size, MEM_R
 // the pages in themselves.
 void back_table_ahead(void*, std::size_t) {}
 
-[[noreturn]] void exit_process(std::int32_t status) { ExitProcess(static_cast<UINT>(status)); }
+[[noreturn]] void MSTCHECK_SYSTEM(exit_process)(std::int32_t status) { ExitProcess(static_cast<UINT>(status)); }
 
 std::uint32_t code_position(const void* address) {
     // Relative to the image base, so that the same place prints the same

@@ -1,22 +1,6 @@
-// mstgen: random minimum-spanning-tree tasks for the checker's tests and benchmark.
-//
-//   mstgen [-n POINTS] [-m EDGES|all] [-c MAXCOST] [-s SEED] [-o KIND[,KIND...]] DIR
-//
-// Writes DIR/input ("NV NE", then one "A B W" line per edge) for a connected
-// random graph: a random spanning tree plus distinct random pairs, every pair
-// with "all", costs uniform in 0..MAXCOST; and DIR/answer, a minimum spanning
-// tree found by Kruskal. Each KIND adds the contestant output DIR/KIND:
-//   mst           the reference tree, its edges in shuffled order
-//   mst2          a different minimum spanning tree (needs tied costs: small -c)
-//   heavier       a spanning tree that costs strictly more
-//   disconnected  POINTS-1 edges of the reference cost that touch every point
-//                 without joining them; planting it makes at most two tree
-//                 edges cheaper (the tree stays minimal) and gives one edge
-//                 the cost of the tree edge it replaces (appended as edge
-//                 NE+1 when the pair has no edge yet)
-// Defaults: -n 10 -m min(2*POINTS, all pairs) -c 1000000000 -s 1. The same
-// arguments always give the same files. Exit status 1 when a KIND cannot be
-// made from the drawn graph (try another seed or cost range), 2 on bad usage.
+// mstgen: random minimum-spanning-tree tasks for the checker's tests and
+// benchmark, and for a jury's. Its whole usage is USAGE below, which
+// `mstgen --help` prints.
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -27,6 +11,28 @@
 #include <vector>
 
 namespace {
+
+constexpr char USAGE[] = R"(usage: mstgen [-n POINTS] [-m EDGES|all] [-c MAXCOST] [-s SEED] [-o KIND[,KIND...]] DIR
+       mstgen --help
+
+Writes into DIR, which must exist, DIR/input ("NV NE", then one "A B W"
+line per edge) for a connected random graph: a random spanning tree plus
+distinct random pairs, every pair with "all", costs uniform in 0..MAXCOST;
+and DIR/answer, a minimum spanning tree found by Kruskal. Each KIND adds the contestant output DIR/KIND:
+  mst           the reference tree, its edges in shuffled order
+  mst2          a different minimum spanning tree (needs tied costs: small -c)
+  heavier       a spanning tree that costs strictly more
+  disconnected  POINTS-1 edges of the reference cost that touch every point
+                without joining them; planting it makes at most two tree
+                edges cheaper (the tree stays minimal) and gives one edge
+                the cost of the tree edge it replaces (appended as edge
+                NE+1 when the pair has no edge yet)
+Defaults: -n 10 -m min(2*POINTS, all pairs) -c 1000000000 -s 1. The same
+arguments always give the same files. Exit status 1 when a KIND cannot be
+made from the drawn graph (try another seed or cost range), 2 on bad usage.
+On success one line on standard output: the points, the edges and the cost
+of the tree.
+)";
 
 constexpr std::int64_t POINTS_MAX = 4096;
 constexpr std::int64_t COST_MAX = 2147483647;
@@ -64,12 +70,22 @@ public:
     std::uint64_t below(std::uint64_t n) {
         const std::uint64_t limit = (0 - n) % n;
         for (;;) {
-            const unsigned __int128 m = static_cast<unsigned __int128>(next()) * n;
-            if (static_cast<std::uint64_t>(m) >= limit) return static_cast<std::uint64_t>(m >> 64);
+            std::uint64_t high, low;
+            multiply(next(), n, high, low);
+            if (low >= limit) return high;
         }
     }
 
 private:
+    // The 128-bit product of A and B as its two halves, in 64-bit arithmetic
+    // alone: a 32-bit compiler has no 128-bit type.
+    static void multiply(std::uint64_t a, std::uint64_t b, std::uint64_t& high, std::uint64_t& low) {
+        const std::uint64_t a0 = a & 0xFFFFFFFFu, a1 = a >> 32, b0 = b & 0xFFFFFFFFu, b1 = b >> 32;
+        const std::uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+        const std::uint64_t middle = (p00 >> 32) + (p01 & 0xFFFFFFFFu) + (p10 & 0xFFFFFFFFu);
+        low = (middle << 32) | (p00 & 0xFFFFFFFFu);
+        high = p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32);
+    }
     static std::uint64_t rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
     std::uint64_t s_[4];
 };
@@ -134,8 +150,13 @@ Options parse_options(int argc, char** argv) {
             }
         } else if (o.dir.empty() && !arg.empty() && arg[0] != '-') {
             o.dir = arg;
+        } else if (arg == "--help" || arg == "-h") {
+            std::fputs(USAGE, stdout);
+            std::exit(0);
         } else {
-            fail(2, "usage: mstgen [-n POINTS] [-m EDGES|all] [-c MAXCOST] [-s SEED] [-o KIND,...] DIR");
+            fail(2,
+                 "usage: mstgen [-n POINTS] [-m EDGES|all] [-c MAXCOST] [-s SEED] [-o KIND,...] DIR (all of it: mstgen "
+                 "--help)");
         }
     }
     if (o.dir.empty()) fail(2, "no output directory");

@@ -1,0 +1,79 @@
+#include "adapters/adapter.h"
+
+#include "checker/driver.h"
+#include "textio/runtime.h"
+
+namespace adapters {
+namespace {
+
+constexpr char POINTS[] = "1";
+// Every answer ends the process. Were one to return, this status is a judge
+// failure in every convention: none takes it for accepted or rejected.
+constexpr std::int32_t ANSWER_RETURNED = 6;
+
+Answer answer = nullptr;
+// Static: a fault handler's stack is small.
+Judgement judgement;
+
+void on_pass_end(const platform::capture::PassEnd& pass_end) {
+    judge(pass_end, judgement);
+    answer(judgement);
+    end(ANSWER_RETURNED);
+}
+
+}  // namespace
+
+void start(int argc, char** argv) { textio::start(argc, argv); }
+
+void own_argument(int i, char (&out)[256]) { platform::system_command_argument(i, out); }
+
+bool take_names(std::initializer_list<char (*)[256]> names, const char* usage, Text& why) {
+    int i = 0;
+    for (char(*name)[256] : names) {
+        own_argument(++i, *name);
+        if ((*name)[0] == '\0') {
+            why.clear();
+            why.add(usage);
+            return false;
+        }
+        if (why.size() == 0 && length(*name) > NAME_MAX_BYTES)
+            why.add("a file name is longer than ")
+                .add(static_cast<std::int64_t>(NAME_MAX_BYTES))
+                .add(" bytes: ")
+                .add(*name);
+    }
+    return why.size() == 0;
+}
+
+void run_pass(const char* input, const char* output, const char* answer_name, Answer answer_with) {
+    answer = answer_with;
+    const char* const arguments[] = {POINTS, input, output, answer_name};
+    platform::capture::set_pass(arguments, 4, on_pass_end);
+    checker::run();
+}
+
+void fail_before_pass(const Text& why, Answer answer_with) {
+    judgement.outcome = Outcome::judge_failure;
+    judgement.message.clear();
+    judgement.message.add(why);
+    answer_with(judgement);
+    end(ANSWER_RETURNED);
+}
+
+void to_standard_error(const Text& line) { platform::capture::write_standard_error(line.bytes(), line.size()); }
+
+void to_standard_output(const Text& line) { platform::system_write_standard_output(line.bytes(), line.size()); }
+
+bool write_file(const char* name, const Text& content) {
+    std::uint16_t code = 0;
+    const platform::Handle h = platform::system_create_for_writing(name, code);
+    if (h == platform::NO_HANDLE) return false;
+    const bool written =
+        platform::system_write(h, reinterpret_cast<const unsigned char*>(content.bytes()), content.size());
+    platform::system_close(h);
+    return written;
+}
+
+void end(std::int32_t status) { platform::system_exit_process(status); }
+
+}  // namespace adapters

@@ -1,0 +1,57 @@
+// What every adapter shares: its own command line, the checker's pass run
+// inside the process, and the judge's channels.
+//
+// An adapter starts no process and writes no report: the pass runs on the
+// capture build of the platform layer (platform/capture.h), with POINTS = 1,
+// and its end comes back as a Judgement. The adapter then answers in its
+// judge's convention through the channels below and ends the process.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "adapters/judgement.h"
+
+namespace adapters {
+
+// Names and arguments the pass takes: at most 254 bytes (the checker cuts
+// at 255, so a longer one could name another file).
+inline constexpr std::int32_t NAME_MAX_BYTES = 254;
+
+inline std::int32_t length(const char* zero_ended) {
+    std::int32_t n = 0;
+    while (zero_ended[n] != '\0') ++n;
+    return n;
+}
+
+// Answers the judgement in the judge's convention and ends the process. It
+// may run inside a processor-fault handler.
+using Answer = void (*)(const Judgement& judgement);
+
+// First thing in main: keeps the command line and routes processor faults.
+void start(int argc, char** argv);
+
+// The adapter's own argument I (1-based), cut to 255 bytes; empty when it
+// is not there.
+void own_argument(int i, char (&out)[256]);
+
+// The adapter's own arguments 1, 2, ... into NAMES, file names for the pass;
+// false with WHY when one is missing (USAGE) or too long.
+bool take_names(std::initializer_list<char (*)[256]> names, const char* usage, Text& why);
+
+// Runs the checker's pass on the three files and hands its judgement to
+// ANSWER. The names must stay as they are until the process ends.
+[[noreturn]] void run_pass(const char* input, const char* output, const char* answer, Answer answer_with);
+
+// A judge failure before any pass: a usage or setup problem.
+[[noreturn]] void fail_before_pass(const Text& why, Answer answer_with);
+
+// The judge's channels.
+void to_standard_error(const Text& line);
+void to_standard_output(const Text& line);
+// Creates NAME, or cuts an existing file of that name, and writes CONTENT;
+// false when any step fails. As the report is: never through a link.
+bool write_file(const char* name, const Text& content);
+[[noreturn]] void end(std::int32_t status);
+
+}  // namespace adapters

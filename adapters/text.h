@@ -1,0 +1,50 @@
+// The adapters' messages: UTF-8 text of a fixed capacity, built without
+// allocating (an adapter may answer from inside a processor-fault handler).
+#pragma once
+
+#include <cstdint>
+
+namespace adapters {
+
+class Text {
+public:
+    static constexpr std::int32_t MAX_BYTES = 8192;
+
+    Text& add(const char* bytes, std::int32_t size) {
+        for (std::int32_t i = 0; i < size; ++i) put(bytes[i]);
+        return *this;
+    }
+    Text& add(const char* zero_ended) {
+        while (*zero_ended != '\0') put(*zero_ended++);
+        return *this;
+    }
+    Text& add(const Text& t) { return add(t.bytes(), t.size()); }
+    Text& add(std::int64_t v);
+    // Windows-1251 bytes as UTF-8.
+    Text& add_cp1251(const unsigned char* bytes, std::int32_t size);
+    // Bytes that are no text (0 to 31, 127) as "?": a line of a diagnostic
+    // may quote what it was given.
+    Text& add_printable(const char* bytes, std::int32_t size);
+    // With the five characters that XML reserves as references.
+    Text& add_xml(const Text& t);
+
+    const char* bytes() const { return bytes_; }
+    std::int32_t size() const { return size_; }
+    // Ended by a zero byte, for a file name.
+    const char* c_str() {
+        bytes_[size_] = '\0';
+        return bytes_;
+    }
+    void clear() { size_ = 0; }
+    bool ends_with(char c) const { return size_ > 0 && bytes_[size_ - 1] == c; }
+
+private:
+    void put(char c) {
+        if (size_ < MAX_BYTES) bytes_[size_++] = c;
+    }
+
+    char bytes_[MAX_BYTES + 1];
+    std::int32_t size_ = 0;
+};
+
+}  // namespace adapters

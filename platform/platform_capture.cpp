@@ -1,0 +1,81 @@
+// The report side, the arguments and the exit of platform.h in the capture
+// build (capture.h): the pass's report goes into memory, its diagnostic
+// likewise, and its exit to the adapter. No operating-system header: every
+// handle but the report's goes on to the system's own functions.
+#include "platform/capture.h"
+
+namespace platform {
+namespace {
+
+// No file handle of either system has this value, nor has NO_HANDLE.
+constexpr Handle REPORT_HANDLE = -2;
+// A verdict line is at most 255 bytes and its line end 2.
+constexpr std::int32_t REPORT_MAX_BYTES = 512;
+// Five lines of at most 514 bytes each.
+constexpr std::int32_t DIAGNOSTIC_MAX_BYTES = 4096;
+constexpr std::int32_t PASS_ARGUMENTS_MAX = 4;
+constexpr std::int32_t ARGUMENT_MAX_BYTES = 255;
+
+const char* pass_arguments[PASS_ARGUMENTS_MAX] = {};
+std::int32_t pass_argument_count = 0;
+capture::Finish finish = nullptr;
+
+bool report_created = false;
+unsigned char report[REPORT_MAX_BYTES];
+std::int32_t report_size = 0;
+char diagnostic[DIAGNOSTIC_MAX_BYTES];
+std::int32_t diagnostic_size = 0;
+
+}  // namespace
+
+void capture::set_pass(const char* const* arguments, std::int32_t count, Finish on_end) {
+    pass_argument_count = count < PASS_ARGUMENTS_MAX ? count : PASS_ARGUMENTS_MAX;
+    for (std::int32_t i = 0; i < pass_argument_count; ++i) pass_arguments[i] = arguments[i];
+    finish = on_end;
+}
+
+void command_argument(int i, char (&out)[256]) {
+    const char* text = i >= 1 && i <= pass_argument_count ? pass_arguments[i - 1] : "";
+    std::int32_t n = 0;
+    for (; n < ARGUMENT_MAX_BYTES && text[n] != '\0'; ++n) out[n] = text[n];
+    out[n] = '\0';
+}
+
+// The pass creates nothing but its report.
+Handle create_for_writing(const char*, std::uint16_t&) {
+    report_created = true;
+    report_size = 0;
+    return REPORT_HANDLE;
+}
+
+bool write(Handle h, const unsigned char* from, std::int32_t size) {
+    if (h != REPORT_HANDLE) return system_write(h, from, size);
+    if (size < 0 || size > REPORT_MAX_BYTES - report_size) return false;
+    unsigned char* const to = report + report_size;
+    for (std::int32_t i = 0; i < size; ++i) to[i] = from[i];
+    report_size += size;
+    return true;
+}
+
+void close(Handle h) {
+    if (h != REPORT_HANDLE) system_close(h);
+}
+
+void write_standard_output(const char* text, std::int32_t size) {
+    for (std::int32_t i = 0; i < size && diagnostic_size < DIAGNOSTIC_MAX_BYTES; ++i)
+        diagnostic[diagnostic_size++] = text[i];
+}
+
+[[noreturn]] void exit_process(std::int32_t status) {
+    if (finish != nullptr) {
+        const capture::Finish once = finish;
+        finish = nullptr;
+        once({report_created, report, report_size, diagnostic, diagnostic_size, status});
+    }
+    // An end before any pass (a fault in the adapter itself) goes out as the
+    // plain checker's would.
+    system_write_standard_output(diagnostic, diagnostic_size);
+    system_exit_process(status);
+}
+
+}  // namespace platform

@@ -1,0 +1,464 @@
+#!/usr/bin/env python3
+"""Runs the adapters' table of cases against one adapter program.
+
+  run_adapters.py --adapter NAME (--binary PROGRAM | --single SOURCE [--compiler CXX])
+                  [--launch wine --platform windows] [--confined]
+
+NAME is testlib, ejudge (testlib with ejudge's statuses), kattis or cms. With
+--single the table runs against SOURCE compiled alone in an empty directory
+by CXX (default g++) -O2 -std=c++20 SOURCE, as a judge that compiles the
+checker would.
+
+Each row of TABLE below is a test as its judge lays it out: the task input
+"in", the contestant output "out" and the reference answer "ans" in the run
+directory (the working directory), the judge's other directories beside it
+(Kattis's FEEDBACK_DIR, the directory of testlib's result file). A row runs
+once per way the judge may call the adapter: testlib without a result file,
+with one and with one and -appes; Kattis with the contestant output on
+standard input from a file and from a pipe; CMS once. Every run checks the
+status, every channel of the convention (standard output, standard error,
+the result file, judgemessage.txt) and that the judge's directories hold
+nothing new but what the convention writes: the run directory is left as it
+was, no report and no copy of the contestant output left behind.
+
+--confined runs every case as an unprivileged user (nobody, when the runner
+is root; else the runner's own) under `prlimit --nproc=0`, which forbids any
+new process or thread, in a run directory it cannot write. Two control runs
+first prove that the user can neither start a process nor write there.
+
+The status is 1 when a run failed, 77 when the lane cannot run (no prlimit or
+no unprivileged user for --confined), else 0.
+"""
+import argparse
+import os
+import pwd
+import shlex
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import harness  # noqa: E402
+
+TIME_LIMIT = 120
+
+EXAMPLE_IN = b"3 3\n1 2 5\n2 3 4\n1 3 7\n"
+EXAMPLE_ANS = b"1 2\n"
+
+# A file the row leaves out of the run directory, and one that is there but
+# cannot be opened: a named pipe on posix (only regular files are judged),
+# on Windows a file that the user running wine may not read.
+MISSING = "missing"
+UNOPENABLE = "unopenable"
+
+STOP = "the checker stopped without a verdict (status 217): "
+RANGE_STOP = (STOP + "ERangeError : Range check error (bad jury data: the task input or the reference answer "
+              "breaks a limit of the checker, or a listed edge is one the checker cannot judge; mstjury validate "
+              "names it); diagnostic: An unhandled exception occurred at $")
+UNREACHED = ("is not reached: no listed edge touches it, or the listed edges do not join it to point 1")
+
+# name, the files that differ from the example's (in, out, ans), the
+# outcome, the message (a prefix when it ends in "..."), and, for the
+# contestant output's own rows, that Kattis has no such case (its output
+# always comes on standard input).
+TABLE = [
+    ("accepted", {}, "accepted", "Все гаразд (accepted)"),
+    ("accepted-other-order", {"out": b"1\r\n2\r\n"}, "accepted", "Все гаразд (accepted)"),
+    ("accepted-lone-point-empty-list", {"in": b"1 0\n", "out": b"", "ans": b""}, "accepted",
+     "Все гаразд (accepted)"),
+    ("read-error", {"out": b"2 x\n"}, "presentation",
+     "помилка зчитування вихідного файлу (a token of the contestant output is not a 32-bit integer)"),
+    ("invalid-edge", {"out": b"1 4\n"}, "wrong",
+     "неприпустимий номер ребра 4 (edge number 4 is not one of the task's edges 1 .. 3)"),
+    ("invalid-edge-zero", {"out": b"0\n"}, "wrong",
+     "неприпустимий номер ребра 0 (edge number 0 is not one of the task's edges 1 .. 3)"),
+    ("count", {"out": b"1\n"}, "wrong",
+     "Кількість ребер 1 відмінна від 2 (edges listed: 1, expected: 2, one less than the points)"),
+    ("count-empty-output", {"out": b""}, "wrong",
+     "Кількість ребер 0 відмінна від 2 (edges listed: 0, expected: 2, one less than the points)"),
+    ("cost", {"out": b"1 3\n"}, "wrong",
+     "Сума витрат 12 відмінна від очікуваної 9 (the listed edges cost 12, the reference costs 9)"),
+    ("point-not-joined",
+     {"in": b"4 4\n1 2 1\n1 2 1\n3 4 1\n2 3 1\n", "out": b"1 2 3\n", "ans": b"1 3 4\n"}, "wrong",
+     "Пункт 3 недосяжний (point 3 " + UNREACHED + ")"),
+    ("point-not-touched",
+     {"in": b"4 4\n1 2 1\n1 2 1\n1 3 1\n2 4 1\n", "out": b"1 2 3\n", "ans": b"1 3 4\n"}, "wrong",
+     "Пункт 4 недосяжний (point 4 " + UNREACHED + ")"),
+    ("millions-of-numbers", {"out": b"1 " * 2000000}, "wrong",
+     "Кількість ребер 2000000 відмінна від 2 (edges listed: 2000000, expected: 2, one less than the points)"),
+    ("output-missing", {"out": MISSING}, "wrong",
+     "Вихідний файл не існує (the contestant output does not exist)", "no kattis"),
+    ("output-unopenable", {"out": UNOPENABLE}, "wrong",
+     "Неможливо відкрити вихідний файл (the contestant output cannot be opened)", "no kattis"),
+    ("input-missing", {"in": MISSING}, "failure", "Вхідний файл не існує (the task input does not exist)"),
+    ("answer-missing", {"ans": MISSING}, "failure",
+     "Файл відповіді не існує (the reference answer does not exist)"),
+    ("input-unopenable", {"in": UNOPENABLE}, "failure",
+     "Неможливо відкрити вхідний файл (the task input cannot be opened)"),
+    ("answer-unopenable", {"ans": UNOPENABLE}, "failure",
+     "Неможливо відкрити файл відповіді (the reference answer cannot be opened)"),
+    ("stop-points-above-4096", {"in": b"5000 0\n"}, "failure", RANGE_STOP + "..."),
+    ("stop-listed-end-point-above-4096", {"in": b"2 1\n1 5000 3\n", "out": b"1\n", "ans": b"1\n"}, "failure",
+     RANGE_STOP + "..."),
+    ("stop-reference-malformed", {"ans": b"1 y\n"}, "failure",
+     STOP + "EInOutError : Invalid input (a malformed number in the task input or the reference answer); "
+     "diagnostic: An unhandled exception occurred at $..."),
+]
+
+# The statuses of each convention, by outcome.
+STATUSES = {
+    "testlib": {"accepted": 0, "wrong": 1, "presentation": 2, "failure": 3},
+    "ejudge": {"accepted": 0, "wrong": 5, "presentation": 4, "failure": 6},
+    "kattis": {"accepted": 42, "wrong": 43, "presentation": 43, "failure": 1},
+    "cms": {"accepted": 0, "wrong": 0, "presentation": 0, "failure": 1},
+}
+TESTLIB_WORDS = {"accepted": "ok", "wrong": "wrong answer", "presentation": "wrong output format",
+                 "failure": "FAIL"}
+XML_OUTCOMES = {"accepted": "accepted", "wrong": "wrong-answer", "presentation": "presentation-error",
+                "failure": "fail"}
+CMS_SCORES = {"accepted": b"1.0\n", "wrong": b"0.0\n", "presentation": b"0.0\n", "failure": b""}
+
+
+def matches(text, wanted):
+    if wanted.endswith("..."):
+        return text.startswith(wanted[:-3])
+    return text == wanted
+
+
+def check_line(what, data, wanted, problems, prefix=""):
+    """DATA is one line, PREFIX and then the message WANTED, ended by LF."""
+    try:
+        text = data.decode("utf-8")
+    except UnicodeDecodeError:
+        problems.append("%s is not UTF-8: %r" % (what, data[:200]))
+        return
+    if not text.endswith("\n") or "\n" in text[:-1] or not text.startswith(prefix) or \
+            not matches(text[len(prefix):-1], wanted):
+        problems.append("%s: %r, expected %r" % (what, text[:400], prefix + wanted + "\n"))
+
+
+def xml_escape(text):
+    return (text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;").replace('"', "&quot;")
+            .replace("'", "&apos;"))
+
+
+class Lane:
+    """How a run is started: the launch command (wine) and, confined, the
+    user and the process limit."""
+
+    def __init__(self, launch, binary, platform, confined_user):
+        self.launch = launch
+        self.binary = binary
+        self.platform = platform
+        self.user = confined_user
+
+    def command(self, args):
+        command = self.launch + [self.binary] + args
+        if self.user is None:
+            return command
+        confined = ["prlimit", "--nproc=0", "--"] + command
+        if os.geteuid() == 0:
+            return ["runuser", "-u", self.user, "--"] + confined
+        return confined
+
+    def run(self, args, cwd, stdin):
+        return subprocess.run(self.command(args), cwd=cwd, stdin=stdin, capture_output=True, timeout=TIME_LIMIT)
+
+
+def lay_out(files, run_dir, platform, confined):
+    """The judge's files of a row, each in, out and ans."""
+    for name in ("in", "out", "ans"):
+        content = files.get(name, {"in": EXAMPLE_IN, "out": b"2 1\n", "ans": EXAMPLE_ANS}[name])
+        path = os.path.join(run_dir, name)
+        if content == MISSING:
+            continue
+        if content == UNOPENABLE and platform == "posix":
+            os.mkfifo(path)
+            continue
+        with open(path, "wb") as f:
+            f.write(b"" if content == UNOPENABLE else content)
+        # Wine's user is not root, nor is a confined one.
+        os.chmod(path, 0 if content == UNOPENABLE else 0o444 if confined else 0o644)
+
+
+def give_to(user, path):
+    if user is not None and os.geteuid() == 0:
+        entry = pwd.getpwnam(user)
+        os.chown(path, entry.pw_uid, entry.pw_gid)
+
+
+class Row:
+    def __init__(self, name, files, outcome, message, *notes):
+        self.name, self.files, self.outcome, self.message = name, files, outcome, message
+        self.kattis = "no kattis" not in notes
+
+
+def ways(adapter, row):
+    """The ways of calling the adapter for ROW: (label, arguments, stdin)."""
+    if adapter in ("testlib", "ejudge"):
+        return [("", ["in", "out", "ans"], None),
+                (" with a result file", ["in", "out", "ans", "../judge/result.txt"], None),
+                (" with -appes", ["in", "out", "ans", "../judge/result.xml", "-appes"], None)]
+    if adapter == "kattis":
+        if not row.kattis:
+            return []
+        return [(" output from a file", ["in", "ans", "../feedback/", "case_sensitive"], "file"),
+                (" output on a pipe", ["in", "ans", "../feedback"], "pipe")]
+    return [("", ["in", "ans", "out"], None)]
+
+
+def check_run(adapter, row, args, done, judge_before, judge_after, feedback_after, problems):
+    statuses = STATUSES[adapter]
+    status = statuses[row.outcome]
+    if done.returncode != status:
+        problems.append("status %d, expected %d" % (done.returncode, status))
+    if adapter in ("testlib", "ejudge"):
+        if done.stdout:
+            problems.append("standard output: %r" % done.stdout[:200])
+        check_line("standard error", done.stderr, row.message, problems, TESTLIB_WORDS[row.outcome] + " ")
+        results = {name for name in judge_after if name not in judge_before}
+        if len(args) == 3 and results:
+            problems.append("a result file without one asked for: %s" % sorted(results))
+        if len(args) >= 4:
+            name = os.path.basename(args[3])
+            if results != {name}:
+                problems.append("the judge's directory holds %s, expected %s" % (sorted(results), name))
+            else:
+                data = judge_after[name]
+                if len(args) == 5:
+                    head = '<?xml version="1.0" encoding="utf-8"?><result outcome="%s">' % XML_OUTCOMES[row.outcome]
+                    text = data.decode("utf-8", "replace")
+                    if not text.startswith(head) or not text.endswith("</result>\n") or not matches(
+                            text[len(head):-len("</result>\n")], xml_escape(row.message)):
+                        problems.append("result file %r" % text[:400])
+                elif not matches(data.decode("utf-8", "replace"), row.message):
+                    problems.append("result file %r, expected %r" % (data[:400], row.message))
+    elif adapter == "kattis":
+        if done.stdout:
+            problems.append("standard output: %r" % done.stdout[:200])
+        if row.outcome == "failure":
+            check_line("standard error", done.stderr, row.message, problems)
+        elif done.stderr:
+            problems.append("standard error: %r" % done.stderr[:200])
+        if set(feedback_after) != {"judgemessage.txt"}:
+            problems.append("FEEDBACK_DIR holds %s, expected judgemessage.txt alone" % sorted(feedback_after))
+        else:
+            check_line("judgemessage.txt", feedback_after["judgemessage.txt"], row.message, problems)
+    else:
+        if done.stdout != CMS_SCORES[row.outcome]:
+            problems.append("standard output %r, expected %r" % (done.stdout[:200], CMS_SCORES[row.outcome]))
+        check_line("standard error", done.stderr, row.message, problems)
+
+
+def contents(folder):
+    found = {}
+    for name in os.listdir(folder):
+        path = os.path.join(folder, name)
+        if stat.S_ISREG(os.lstat(path).st_mode):
+            with open(path, "rb") as f:
+                found[name] = f.read()
+        else:
+            found[name] = None
+    return found
+
+
+def run_row(lane, adapter, row, label, args, stdin_kind, confined):
+    problems = []
+    with tempfile.TemporaryDirectory(prefix="mstcheck-adapter-") as scratch:
+        os.chmod(scratch, 0o755)
+        run_dir, judge_dir, feedback = (os.path.join(scratch, d) for d in ("run", "judge", "feedback"))
+        for folder in (run_dir, judge_dir, feedback):
+            os.mkdir(folder)
+        lay_out(row.files, run_dir, lane.platform, confined)
+        for folder in (judge_dir, feedback):
+            give_to(lane.user, folder)
+            os.chmod(folder, 0o777 if lane.platform == "windows" else 0o755)
+        if confined:
+            os.chmod(run_dir, 0o555)
+        before = harness.snapshot(run_dir)
+        judge_before = contents(judge_dir)
+        out = row.files.get("out", b"2 1\n")
+        try:
+            if stdin_kind == "file":
+                with open(os.path.join(run_dir, "out"), "rb") as f:
+                    done = lane.run(args, run_dir, f)
+            elif stdin_kind == "pipe":
+                done = subprocess.run(lane.command(args), cwd=run_dir, input=out, capture_output=True,
+                                      timeout=TIME_LIMIT)
+            else:
+                done = lane.run(args, run_dir, subprocess.DEVNULL)
+        except subprocess.TimeoutExpired:
+            return ["no end within %d seconds" % TIME_LIMIT]
+        finally:
+            os.chmod(run_dir, 0o755)
+        after = harness.snapshot(run_dir)
+        harness.check_untouched(before, after, problems, keep=())
+        check_run(adapter, row, args, done, judge_before, contents(judge_dir), contents(feedback), problems)
+    return problems
+
+
+def run_usage(lane, adapter):
+    """No arguments: a judge failure that says how to call the adapter."""
+    problems = []
+    with tempfile.TemporaryDirectory(prefix="mstcheck-adapter-") as scratch:
+        os.chmod(scratch, 0o755)
+        before = harness.snapshot(scratch)
+        done = lane.run([], scratch, subprocess.DEVNULL)
+        harness.check_untouched(before, harness.snapshot(scratch), problems, keep=())
+    if done.returncode != STATUSES[adapter]["failure"]:
+        problems.append("status %d, expected %d" % (done.returncode, STATUSES[adapter]["failure"]))
+    prefix = "FAIL " if adapter in ("testlib", "ejudge") else ""
+    usage = {"kattis": "usage: mstcheck-kattis ...", "cms": "usage: mstcheck-cms ..."}.get(
+        adapter, "usage: mstcheck-testlib ...")
+    check_line("standard error", done.stderr, usage, problems, prefix)
+    if done.stdout:
+        problems.append("standard output: %r" % done.stdout[:200])
+    return problems
+
+
+def run_judge_channel_faults(lane, adapter):
+    """Rows of the adapters' own failures, outside the checker's table: a
+    name too long for the pass (named by the 255 bytes that the command line
+    gives), and a judge's file that cannot be written (testlib's result file,
+    Kattis's FEEDBACK_DIR), which must not pass for the verdict."""
+    long_name = "n" * 260
+    cases = [("name-longer-than-254-bytes", [long_name, "out", "ans"] if adapter != "kattis" else
+              [long_name, "ans", "../feedback"], "pipe", "a file name is longer than 254 bytes: " + long_name[:255])]
+    if adapter in ("testlib", "ejudge"):
+        cases.append(("result-file-not-writable", ["in", "out", "ans", "../nowhere/result.xml", "-appes"], "pipe",
+                      "the result file ../nowhere/result.xml cannot be written; the judgement was: ok Все гаразд "
+                      "(accepted)"))
+    if adapter == "kattis":
+        unwritable = "the feedback file ../nowhere/judgemessage.txt cannot be written; the judgement was: "
+        not_kept = "the copy of the contestant output cannot be created: ../nowhere/mstcheck-contestant-output"
+        cases.append(("feedback-dir-missing output on a pipe", ["in", "ans", "../nowhere"], "pipe",
+                      unwritable + not_kept))
+        # Judged in place, the file needs no copy, and the judgement is
+        # made before the message is lost; Windows always copies.
+        cases.append(("feedback-dir-missing output from a file", ["in", "ans", "../nowhere"], "file",
+                      unwritable + (not_kept if lane.platform == "windows" else "Все гаразд (accepted)")))
+    for name, args, stdin_kind, message in cases:
+        problems = []
+        with tempfile.TemporaryDirectory(prefix="mstcheck-adapter-") as scratch:
+            os.chmod(scratch, 0o755)
+            run_dir = os.path.join(scratch, "run")
+            os.mkdir(run_dir)
+            os.mkdir(os.path.join(scratch, "feedback"))
+            give_to(lane.user, os.path.join(scratch, "feedback"))
+            lay_out({}, run_dir, lane.platform, False)
+            before = harness.snapshot(scratch)
+            if stdin_kind == "file":
+                with open(os.path.join(run_dir, "out"), "rb") as f:
+                    done = lane.run(args, run_dir, f)
+            else:
+                done = subprocess.run(lane.command(args), cwd=run_dir, input=b"2 1\n", capture_output=True,
+                                      timeout=TIME_LIMIT)
+            harness.check_untouched(before, harness.snapshot(scratch), problems, keep=())
+        if done.returncode != STATUSES[adapter]["failure"]:
+            problems.append("status %d, expected %d" % (done.returncode, STATUSES[adapter]["failure"]))
+        check_line("standard error", done.stderr, message, problems,
+                   "FAIL " if adapter in ("testlib", "ejudge") else "")
+        if done.stdout:
+            problems.append("standard output: %r" % done.stdout[:200])
+        yield name, problems
+
+
+def controls(lane):
+    """The confinement holds: no new process, no file in the run directory."""
+    problems = []
+    with tempfile.TemporaryDirectory(prefix="mstcheck-adapter-") as scratch:
+        os.chmod(scratch, 0o555)
+        saved = lane.launch, lane.binary
+        lane.launch, lane.binary = [], "/bin/sh"
+        try:
+            started = lane.run(["-c", "/bin/true && /bin/true"], scratch, subprocess.DEVNULL)
+            wrote = lane.run(["-c", ": > written"], scratch, subprocess.DEVNULL)
+        finally:
+            lane.launch, lane.binary = saved
+            os.chmod(scratch, 0o755)
+        if started.returncode == 0:
+            problems.append("the confined user started a process: the limit does not hold")
+        if wrote.returncode == 0 or os.path.exists(os.path.join(scratch, "written")):
+            problems.append("the confined user wrote into the run directory")
+    return problems
+
+
+def compile_alone(source, compiler, scratch):
+    """SOURCE compiled alone in an empty directory; the program's path."""
+    folder = os.path.join(scratch, "compiled")
+    os.mkdir(folder)
+    shutil.copy(source, folder)
+    command = shlex.split(compiler) + ["-O2", "-std=c++20", os.path.basename(source)]
+    done = subprocess.run(command, cwd=folder, capture_output=True, text=True)
+    if done.returncode != 0:
+        print("FAIL compiling alone: %s\n%s" % (" ".join(command), done.stderr[-4000:]))
+        return None
+    for name in ("a.out", "a.exe"):
+        if os.path.exists(os.path.join(folder, name)):
+            os.chmod(folder, 0o755)
+            os.chmod(scratch, 0o755)
+            return os.path.join(folder, name)
+    print("FAIL compiling alone: no a.out or a.exe")
+    return None
+
+
+def confined_user():
+    if os.geteuid() != 0:
+        return pwd.getpwuid(os.geteuid()).pw_name
+    try:
+        pwd.getpwnam("nobody")
+    except KeyError:
+        return None
+    return "nobody"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--adapter", required=True, choices=sorted(STATUSES))
+    what = parser.add_mutually_exclusive_group(required=True)
+    what.add_argument("--binary", help="the adapter program")
+    what.add_argument("--single", help="the adapter's single source file, compiled here")
+    parser.add_argument("--compiler", default="g++", help="the compiler for --single, with its own options")
+    parser.add_argument("--launch", default="", help="command that runs the program, e.g. wine")
+    parser.add_argument("--platform", default="posix", choices=["posix", "windows"])
+    parser.add_argument("--confined", action="store_true",
+                        help="as an unprivileged user under prlimit --nproc=0, in a run directory it cannot write")
+    options = parser.parse_args()
+    user = None
+    if options.confined:
+        user = confined_user()
+        missing = [tool for tool in ("prlimit", "runuser" if os.geteuid() == 0 else "prlimit")
+                   if shutil.which(tool) is None]
+        if missing or user is None:
+            print("skip: confined runs need prlimit, and as root runuser and the user nobody")
+            return harness.SKIP_STATUS
+    with tempfile.TemporaryDirectory(prefix="mstcheck-adapter-program-") as scratch:
+        os.chmod(scratch, 0o755)
+        if options.single:
+            binary = compile_alone(options.single, options.compiler, scratch)
+            if binary is None:
+                return 1
+        else:
+            # A confined user may not reach the build directory.
+            binary = os.path.join(scratch, os.path.basename(options.binary))
+            shutil.copy(options.binary, binary)
+            os.chmod(binary, 0o755)
+        lane = Lane(shlex.split(options.launch), binary, options.platform, user)
+        tally = harness.Tally()
+        if options.confined:
+            tally.record("confinement controls", controls(lane))
+        tally.record("usage", run_usage(lane, options.adapter))
+        for name, problems in run_judge_channel_faults(lane, options.adapter):
+            tally.record(name, problems)
+        for entry in TABLE:
+            row = Row(*entry)
+            for label, args, stdin_kind in ways(options.adapter, row):
+                tally.record(row.name + label, run_row(lane, options.adapter, row, label, args, stdin_kind,
+                                                       options.confined))
+        return tally.finish()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
