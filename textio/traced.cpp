@@ -6,8 +6,10 @@ namespace textio {
 
 namespace {
 
-constexpr unsigned char LF = '\n';
-constexpr unsigned char CR = '\r';
+// Named apart from the scanner's own, with which a single source file of
+// the whole library puts them side by side.
+constexpr unsigned char LINE_FEED = '\n';
+constexpr unsigned char CARRIAGE_RETURN = '\r';
 
 void start_token(TokenSeen& seen) {
     seen.place = {};
@@ -39,12 +41,12 @@ bool TracedReader::past_blanks(TokenSeen& seen) {
         const unsigned char* const buffer = f_.buffer;
         std::int32_t p = f_.position;
         for (; buffer[p] <= 32 && buffer[p] != fast::END_MARK; ++p) {
-            if (buffer[p] != LF && buffer[p] != CR) continue;
+            if (buffer[p] != LINE_FEED && buffer[p] != CARRIAGE_RETURN) continue;
             seen.line_end_before = true;
             // A CR followed by LF ends its line at the LF; the LF of a CR
             // that closes the buffer is in the next one.
-            if (buffer[p] == CR && p + 1 == f_.end) break;
-            if (buffer[p] == LF || buffer[p + 1] != LF) ++line_;
+            if (buffer[p] == CARRIAGE_RETURN && p + 1 == f_.end) break;
+            if (buffer[p] == LINE_FEED || buffer[p + 1] != LINE_FEED) ++line_;
         }
         if (p > f_.position) {
             consume(p - f_.position);
@@ -52,7 +54,7 @@ bool TracedReader::past_blanks(TokenSeen& seen) {
         }
         if (buffer[p] > 32) return true;
         consume(1);  // the CR that closed the buffer
-        if (at_end() || f_.buffer[f_.position] != LF) ++line_;
+        if (at_end() || f_.buffer[f_.position] != LINE_FEED) ++line_;
     }
 }
 
@@ -99,7 +101,7 @@ void TracedReader::skip_line(Place& text) {
         // stops the scan.
         const unsigned char* const buffer = f_.buffer;
         std::int32_t p = f_.position;
-        for (; buffer[p] != LF && buffer[p] != CR && buffer[p] != fast::END_MARK; ++p)
+        for (; buffer[p] != LINE_FEED && buffer[p] != CARRIAGE_RETURN && buffer[p] != fast::END_MARK; ++p)
             if (buffer[p] > 32 && text.at < 0) text = {f_.buffer_offset + p, line_};
         if (p > f_.position) {
             consume(p - f_.position);
@@ -107,7 +109,7 @@ void TracedReader::skip_line(Place& text) {
         }
         const unsigned char b = buffer[p];  // LF or CR: a 26 is the end of the data
         consume(1);
-        if (b == CR && !at_end() && f_.buffer[f_.position] == LF) consume(1);
+        if (b == CARRIAGE_RETURN && !at_end() && f_.buffer[f_.position] == LINE_FEED) consume(1);
         ++line_;
         return;
     }
