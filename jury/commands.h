@@ -35,4 +35,8 @@ int validate_set(const char* folder);
 // of a NAME.in.
 int write_answers(const char* folder);
 
+// A problem package of the tests of FOLDER in the new folder DIR, SAMPLES
+// (names of its tests) as the samples, the example when there are none.
+int write_package(const char* folder, const char* dir, const std::vector<std::string>& samples);
+
 }  // namespace jury

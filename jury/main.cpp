@@ -11,6 +11,9 @@
 //                                   with it; the last line is the verdict
 //   mstjury validate FOLDER         the same for each test, a line each, and a
 //                                   summary
+//   mstjury package TESTS DIR [SAMPLE...]
+//                                   writes a Kattis / DOMjudge problem package
+//                                   of the sound tests of folder TESTS
 //   mstjury --help
 //
 // A FOLDER of tests holds test folders with "input" and "answer", or pairs
@@ -24,8 +27,10 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "jury/commands.h"
 
@@ -34,6 +39,7 @@ namespace {
 const char* const USAGE =
     "usage: mstjury answer INPUT | FOLDER\n"
     "       mstjury validate INPUT ANSWER | FOLDER\n"
+    "       mstjury package TESTS DIR [SAMPLE...]\n"
     "       mstjury --help\n";
 
 const char* const HELP =
@@ -49,6 +55,11 @@ const char* const HELP =
     "          NAME.in and NAME.ans. answer writes each missing answer and names what it\n"
     "          could not write; validate gives a verdict line for each test, its problems\n"
     "          and warnings below it, then a summary. The status is the worst of the tests.\n"
+    "package   writes into the new folder DIR a problem package in the Kattis / DOMjudge\n"
+    "          format of the tests of folder TESTS: problem.yaml, data/sample (the tests\n"
+    "          named SAMPLE, else the example), data/secret, the checker as the output\n"
+    "          validator and an input validator. Only sound tests in the strict form go in:\n"
+    "          any other is named and nothing is written (status 1).\n"
     "\n"
     "exit status:\n"
     "  0  answer: the tree is written; validate: the test is sound (warnings allowed)\n"
@@ -102,6 +113,11 @@ int main(int argc, char** argv) {
         std::fputs(USAGE, stdout);
         std::fputs(HELP, stdout);
         return written(0);
+    }
+    if (command == "package") {
+        if (argc < 4) return bad_usage("wrong number of arguments");
+        if (!names_fit(argc, argv)) return bad_usage("a file name longer than 255 bytes, which the checker cuts");
+        return written(jury::write_package(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc)));
     }
     if (command != "answer" && command != "validate") {
         std::fprintf(stderr, "mstjury: unknown subcommand '%s'\n", argv[1]);

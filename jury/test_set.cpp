@@ -10,6 +10,7 @@
 
 #include "jury/commands.h"
 #include "jury/findings.h"
+#include "jury/test_set.h"
 #include "textio/textfile.h"
 
 namespace jury {
@@ -18,19 +19,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Test {
-    std::string name;  // the folder, or the folder and NAME
-    std::string input;
-    std::string answer;
-};
-
 bool is_file(const fs::path& p) {
     std::error_code ignored;
     return fs::is_regular_file(p, ignored);
 }
 
-// The tests of FOLDER, by name: a folder that holds "input", and a file
-// NAME.in; each with its answer, which may be missing.
+}  // namespace
+
 std::vector<Test> tests_in(const std::string& folder) {
     std::vector<Test> tests;
     std::error_code error;
@@ -49,6 +44,8 @@ std::vector<Test> tests_in(const std::string& folder) {
     std::sort(tests.begin(), tests.end(), [](const Test& x, const Test& y) { return x.name < y.name; });
     return tests;
 }
+
+namespace {
 
 // The checker cuts a file name at 255 bytes; a longer one would name another
 // file there than here.
