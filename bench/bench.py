@@ -249,7 +249,7 @@ def measure_jury(build, task, repetitions):
     """Times "mstjury answer" and "mstjury validate" against the checker on
     TASK, alternating as measure does, and prints their ratios to the
     checker's median wall time, measured in this same run, with the targets."""
-    targets = {"answer": 3.0, "validate": 4.0}
+    targets = {"answer": 2.0, "validate": 2.0}
     files = [os.path.join(task, name) for name in ("input", "mst", "answer")]
     jury = os.path.join(build, "mstjury")
     table = {

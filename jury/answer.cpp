@@ -2,7 +2,6 @@
 #include <string>
 
 #include "jury/commands.h"
-#include "jury/layout.h"
 #include "jury/spanning_tree.h"
 #include "jury/task_input.h"
 
@@ -16,53 +15,64 @@ textio::TextFile input_file;
 // points not joined.
 bool bars_an_answer(Kind k) { return stops_every_run(k) || k == Kind::points_below_one || k == Kind::point_not_joined; }
 
-int no_answer(Findings& findings, const char* input_name, const Header& h, const EdgeScan& scan) {
-    const Walk walk = walk_task_input(input_name, h, scan, findings.places(Role::input), findings);
-    findings.set_lines(Role::input, walk.places, walk.lines);
-    findings.print(stderr, {input_name, ""}, bars_an_answer);
-    std::fputs("no answer: nothing is written\n", stderr);
-    return 1;
+Answer no_answer(const Findings& findings, const char* input_name) {
+    Answer answer{1, "", findings.lines({input_name, ""}, bars_an_answer)};
+    answer.notes.push_back("no answer: nothing is written");
+    return answer;
 }
 
-// One edge number a line; whether standard output took them is main's to
-// tell.
-void print_tree(const SpanningTree& tree) {
+Answer unreadable(const Source& input, bool opened) {
+    return {2, "", {std::string(input.name) + ": " + why_unreadable(input, opened)}};
+}
+
+// One edge number a line.
+std::string text_of(const SpanningTree& tree) {
     std::string text;
     text.reserve(tree.edges.size() * 8);
     for (const std::int32_t edge : tree.edges) {
         text += std::to_string(edge);
         text += '\n';
     }
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    return text;
 }
 
 }  // namespace
 
-int write_answer(const char* input_name) {
+Answer make_answer(const char* input_name) {
     Source input{input_file, input_name, "the task input"};
-    if (!open_source(input)) {
-        std::fprintf(stderr, "%s: %s\n", input_name, why_unreadable(input, false).c_str());
-        return 2;
-    }
+    if (!open_source(input)) return unreadable(input, false);
     Findings findings;
     const Header header = read_header(input, findings);
     TreeEdges edges(has_points(header) ? header.nv : 0);
-    const EdgeScan scan = read_edge_lines(input, edge_line_reads(header), [&](std::int32_t k, const EdgeLine& line) {
-        if (judge_edge_line(findings, header, k, line)) edges.add(k, line.a, line.b, line.w);
-    });
+    const EdgeScan scan =
+        read_edge_lines(input, edge_line_reads(header), findings, [&](std::int32_t k, const EdgeLine& line) {
+            if (judge_edge_line(findings, header, k, line)) edges.add(k, line.a, line.b, line.w);
+        });
+    note_missing_edge_lines(findings, header, scan.held);
     textio::close(input_file);
-    if (input.failure != 0) {
-        std::fprintf(stderr, "%s: %s\n", input_name, why_unreadable(input, true).c_str());
-        return 2;
-    }
-    if (findings.any(bars_an_answer) || !has_points(header)) return no_answer(findings, input_name, header, scan);
+    if (input.failure != 0) return unreadable(input, true);
+    if (findings.any(bars_an_answer) || !has_points(header)) return no_answer(findings, input_name);
     const SpanningTree tree = edges.minimum_spanning_tree();
     if (!tree.unjoined.empty()) {
         note_unjoined_points(findings, tree.unjoined);
-        return no_answer(findings, input_name, header, scan);
+        return no_answer(findings, input_name);
     }
-    print_tree(tree);
-    return 0;
+    Answer answer{0, text_of(tree), {}};
+    // A tree the checker judges by, in a test it may judge wrongly or stop on
+    // when a contestant lists a bad edge.
+    if (findings.problems() > 0) {
+        answer.notes.push_back("mstjury: " + std::string(input_name) + " is not a sound test (" +
+                               counted(findings.problems(), "problem") + "): mstjury validate tells why");
+    }
+    return answer;
+}
+
+int write_answer(const char* input_name) {
+    const Answer answer = make_answer(input_name);
+    // Whether standard output took the tree is main's to tell.
+    std::fwrite(answer.tree.data(), 1, answer.tree.size(), stdout);
+    for (const std::string& note : answer.notes) std::fprintf(stderr, "%s\n", note.c_str());
+    return answer.status;
 }
 
 }  // namespace jury

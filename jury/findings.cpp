@@ -1,61 +1,120 @@
 #include "jury/findings.h"
 
 #include <algorithm>
+#include <climits>
+#include <iterator>
 
 namespace jury {
 
 namespace {
 
-// What the line after the first SHOWN of a kind counts.
-const char* plural_of(Kind k) {
-    switch (k) {
-        case Kind::malformed_number: return "malformed numbers";
-        case Kind::points_overflow:
-        case Kind::points_above_max:
-        case Kind::points_below_one: return "bad point counts";
-        case Kind::edges_above_max: return "bad edge counts";
-        case Kind::end_point_above_65535: return "edges with an end point above 65535";
-        case Kind::edge_number_out_of_range: return "edge numbers outside 0..8386560";
-        case Kind::named_cost_negative: return "named edges of negative cost";
-        case Kind::end_point_outside_table: return "edges with an end point 0 or above 4096";
-        case Kind::cost_negative: return "edges of negative cost";
-        case Kind::edge_lines_missing: return "missing edge lines";
-        case Kind::end_point_above_points: return "edges with an end point above NV";
-        case Kind::point_not_joined:
-        case Kind::reference_not_joined: return "points not joined";
-        case Kind::names_no_edge: return "edge numbers that name no edge";
-        case Kind::reference_short: return "short references";
-        case Kind::reference_cost_differs: return "cost differences";
-        case Kind::text_after_numbers: return "lines with text after their numbers";
-        case Kind::numbers_span_lines: return "edges whose numbers run over lines";
-        case Kind::line_cut_short: return "edge lines cut short";
-        case Kind::text_after_last_read: return "texts after the last read";
-        case Kind::end_mark: return "bytes 26";
-    }
-    return "";
-}
+// What a kind of finding means for the test.
+enum class Group : std::uint8_t {
+    stops_every_run,   // the checker stops on every run
+    contestant_stops,  // a contestant can end the run in status 217
+    judged_wrongly,    // the checker judges wrongly, the reference is no tree, or no answer can be accepted
+    warning,           // the checker judges rightly
+};
 
-void print_one(std::FILE* to, const char* name, const Finding& f) {
+struct KindInfo {
+    Kind kind;
+    Group group;
+    const char* plural;  // what the line after the first SHOWN counts
+};
+
+constexpr KindInfo KIND_TABLE[] = {
+    {Kind::malformed_number, Group::stops_every_run, "malformed numbers"},
+    {Kind::points_overflow, Group::stops_every_run, "bad point counts"},
+    {Kind::points_above_max, Group::stops_every_run, "bad point counts"},
+    {Kind::edges_above_max, Group::stops_every_run, "bad edge counts"},
+    {Kind::end_point_above_65535, Group::stops_every_run, "edges with an end point above 65535"},
+    {Kind::edge_number_out_of_range, Group::stops_every_run, "edge numbers outside 0..8386560"},
+    {Kind::named_cost_negative, Group::stops_every_run, "named edges of negative cost"},
+    {Kind::end_point_outside_table, Group::contestant_stops, "edges with an end point 0 or above 4096"},
+    {Kind::cost_negative, Group::contestant_stops, "edges of negative cost"},
+    {Kind::points_below_one, Group::judged_wrongly, "bad point counts"},
+    {Kind::edge_lines_missing, Group::judged_wrongly, "missing edge lines"},
+    {Kind::end_point_above_points, Group::warning, "edges with an end point above NV"},
+    {Kind::point_not_joined, Group::judged_wrongly, "points not joined"},
+    {Kind::names_no_edge, Group::judged_wrongly, "edge numbers that name no edge"},
+    {Kind::reference_short, Group::judged_wrongly, "short references"},
+    {Kind::reference_not_joined, Group::judged_wrongly, "points not joined"},
+    {Kind::reference_cost_differs, Group::judged_wrongly, "cost differences"},
+    {Kind::edge_count_missing, Group::warning, "first lines without NE"},
+    {Kind::token_cut, Group::warning, "numbers cut at 255 bytes"},
+    {Kind::text_after_numbers, Group::warning, "lines with text after their numbers"},
+    {Kind::numbers_span_lines, Group::warning, "edges whose numbers run over lines"},
+    {Kind::line_cut_short, Group::warning, "edge lines cut short"},
+    {Kind::text_after_last_read, Group::warning, "texts after the last read"},
+    {Kind::end_mark, Group::warning, "bytes 26"},
+};
+
+constexpr bool table_in_kind_order() {
+    if (std::size(KIND_TABLE) != KINDS) return false;
+    for (int k = 0; k < KINDS; ++k)
+        if (static_cast<int>(KIND_TABLE[k].kind) != k) return false;
+    return true;
+}
+static_assert(table_in_kind_order(), "one row for each kind, in the order of the enum");
+
+const KindInfo& info(Kind k) { return KIND_TABLE[static_cast<int>(k)]; }
+
+std::string line_of(const char* name, const Finding& f) {
     std::string line = name;
-    if (f.at != NO_PLACE) {
+    if (f.place.at >= 0) {
         line += ':';
-        line += std::to_string(f.line);
+        line += std::to_string(f.place.line);
     }
     line += is_warning(f.kind) ? ": warning: " : ": ";
     line += f.text;
-    line += '\n';
-    std::fputs(line.c_str(), to);
+    return line;
 }
 
 }  // namespace
 
-bool is_warning(Kind k) { return k >= Kind::text_after_numbers; }
+bool is_warning(Kind k) { return info(k).group == Group::warning; }
 
-bool stops_every_run(Kind k) { return k <= Kind::named_cost_negative; }
+bool stops_every_run(Kind k) { return info(k).group == Group::stops_every_run; }
 
 bool every_kind(Kind) { return true; }
 
 std::string counted(std::int64_t n, const char* noun) { return std::to_string(n) + " " + noun + (n == 1 ? "" : "s"); }
+
+std::string shown_token(const textio::TokenSeen& seen) {
+    constexpr std::int32_t SHOWN_BYTES = 40;
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    std::string text = "\"";
+    for (std::int32_t i = 0; i < seen.size && i < SHOWN_BYTES; ++i) {
+        const unsigned char b = seen.bytes[i];
+        if (b >= 33 && b <= 126 && b != '\\' && b != '"') {
+            text += static_cast<char>(b);
+        } else {
+            text += "\\x";
+            text += HEX[b >> 4];
+            text += HEX[b & 15];
+        }
+    }
+    if (seen.size > SHOWN_BYTES) text += "...";
+    return text + "\"";
+}
+
+std::string nth_number(std::size_t i) {
+    const std::size_t n = i + 1;
+    if (n == 1) return "the first number";
+    const char* suffix = "th";
+    if (n % 100 < 11 || n % 100 > 13) {
+        if (n % 10 == 1) suffix = "st";
+        if (n % 10 == 2) suffix = "nd";
+        if (n % 10 == 3) suffix = "rd";
+    }
+    return "the " + std::to_string(n) + suffix + " number";
+}
+
+std::string cut_text(const std::string& name, const textio::TokenSeen& seen, std::int64_t value) {
+    return name + " runs over 255 bytes: the checker reads its first 255 bytes " +
+           (seen.invalid ? "as a malformed number" : "as " + std::to_string(value)) +
+           ", and reads on from its 256th byte";
+}
 
 std::int64_t Findings::problems() const {
     std::int64_t n = 0;
@@ -80,44 +139,38 @@ bool Findings::any(bool (*which)(Kind)) const {
     return false;
 }
 
-std::vector<std::int64_t> Findings::places(Role role) const {
-    std::vector<std::int64_t> at;
-    for (const Finding& f : shown_)
-        if (f.role == role && f.at != NO_PLACE) at.push_back(f.at);
-    std::sort(at.begin(), at.end());
-    at.erase(std::unique(at.begin(), at.end()), at.end());
-    return at;
-}
-
-void Findings::set_lines(Role role, const std::vector<std::int64_t>& places, const std::vector<std::int64_t>& lines) {
-    for (Finding& f : shown_) {
-        if (f.role != role || f.at == NO_PLACE) continue;
-        const auto it = std::lower_bound(places.begin(), places.end(), f.at);
-        if (it != places.end() && *it == f.at) f.line = lines[it - places.begin()];
-    }
-}
-
-void Findings::print(std::FILE* to, const std::array<const char*, ROLES>& names, bool (*which)(Kind)) const {
+std::vector<std::string> Findings::lines(const std::array<const char*, ROLES>& names, bool (*which)(Kind)) const {
     std::vector<const Finding*> order;
     for (const Finding& f : shown_)
         if (which(f.kind)) order.push_back(&f);
     // A finding without a place is about the whole file: after its lines.
-    const auto key = [](const Finding* f) { return std::make_pair(f->role, f->at == NO_PLACE ? INT64_MAX : f->at); };
+    const auto key = [](const Finding* f) {
+        return std::make_pair(f->role, f->place.at < 0 ? INT64_MAX : f->place.at);
+    };
     std::stable_sort(order.begin(), order.end(), [&](const Finding* x, const Finding* y) { return key(x) < key(y); });
+    std::vector<std::string> lines;
     for (int r = 0; r < ROLES; ++r) {
         const Role role = static_cast<Role>(r);
         for (const Finding* f : order)
-            if (f->role == role) print_one(to, names[r], *f);
+            if (f->role == role) lines.push_back(line_of(names[r], *f));
         for (int k = 0; k < KINDS; ++k) {
             const Kind kind = static_cast<Kind>(k);
             const std::int64_t rest = counts_[r][k] - SHOWN;
             if (rest <= 0 || !which(kind)) continue;
             std::string line = names[r];
             line += is_warning(kind) ? ": warning: " : ": ";
-            line += std::to_string(rest) + " more " + plural_of(kind) + " (the first " + std::to_string(SHOWN) +
-                    " are listed above)\n";
-            std::fputs(line.c_str(), to);
+            line += std::to_string(rest) + " more " + info(kind).plural + " (the first " + std::to_string(SHOWN) +
+                    " are listed above)";
+            lines.push_back(std::move(line));
         }
+    }
+    return lines;
+}
+
+void Findings::print(std::FILE* to, const std::array<const char*, ROLES>& names, bool (*which)(Kind)) const {
+    for (const std::string& line : lines(names, which)) {
+        std::fputs(line.c_str(), to);
+        std::fputc('\n', to);
     }
 }
 

@@ -1,5 +1,6 @@
 // What a jury tool found in the two files: one line each, in file order, at
-// most SHOWN of a kind per file and a count of the rest.
+// most SHOWN of a kind per file and a count of the rest. Each shown finding
+// keeps its place, the line taken as the one reading pass went by.
 #pragma once
 
 #include <array>
@@ -9,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "textio/traced.h"
+
 namespace jury {
 
 enum class Role : std::uint8_t { input, answer };
@@ -16,8 +19,9 @@ inline constexpr int ROLES = 2;
 
 // In groups, by what the checker does; is_warning and stops_every_run go by
 // the order.
+// What a test can have wrong with it; what each kind means for the test
+// (its group) and how its count is named stand in the table of findings.cpp.
 enum class Kind : std::uint8_t {
-    // the checker stops on every run
     malformed_number,
     points_overflow,
     points_above_max,
@@ -25,10 +29,8 @@ enum class Kind : std::uint8_t {
     end_point_above_65535,
     edge_number_out_of_range,
     named_cost_negative,
-    // a contestant can end the run in status 217
     end_point_outside_table,
     cost_negative,
-    // the checker judges wrongly
     points_below_one,
     edge_lines_missing,
     end_point_above_points,
@@ -37,7 +39,8 @@ enum class Kind : std::uint8_t {
     reference_short,
     reference_not_joined,
     reference_cost_differs,
-    // warnings
+    edge_count_missing,
+    token_cut,
     text_after_numbers,
     numbers_span_lines,
     line_cut_short,
@@ -50,13 +53,13 @@ bool is_warning(Kind k);
 // The checker ends every run of the test in a fatal stop.
 bool stops_every_run(Kind k);
 
-inline constexpr std::int64_t NO_PLACE = -1;
+using textio::Place;
+inline constexpr Place NO_PLACE{};
 
 struct Finding {
     Role role;
     Kind kind;
-    std::int64_t at;    // byte offset on the line to quote, or NO_PLACE
-    std::int64_t line;  // 1-based, once resolved
+    Place place;  // the byte to quote, or NO_PLACE: the whole file
     std::string text;
 };
 
@@ -68,9 +71,9 @@ public:
     // kept of a kind is its first SHOWN and a count. True when this one is
     // shown.
     template <class Text>
-    bool note(Role role, Kind kind, std::int64_t at, Text&& text) {
+    bool note(Role role, Kind kind, const Place& place, Text&& text) {
         if (++counts_[index(role)][index(kind)] > SHOWN) return false;
-        shown_.push_back({role, kind, at, 0, std::forward<Text>(text)()});
+        shown_.push_back({role, kind, place, std::forward<Text>(text)()});
         return true;
     }
 
@@ -78,13 +81,9 @@ public:
     std::int64_t warnings() const;
     bool any(bool (*which)(Kind)) const;
 
-    // The places of ROLE's shown findings, ascending, for the lines to be
-    // found; then their lines, in the same order.
-    std::vector<std::int64_t> places(Role role) const;
-    void set_lines(Role role, const std::vector<std::int64_t>& places, const std::vector<std::int64_t>& lines);
-
-    // File by file, in file order; NAMES by role. Only the kinds that WHICH
-    // accepts.
+    // One line each, file by file, in file order; NAMES by role. Only the
+    // kinds that WHICH accepts.
+    std::vector<std::string> lines(const std::array<const char*, ROLES>& names, bool (*which)(Kind)) const;
     void print(std::FILE* to, const std::array<const char*, ROLES>& names, bool (*which)(Kind)) const;
 
 private:
@@ -99,5 +98,16 @@ bool every_kind(Kind);
 
 // "1 problem", "3 warnings".
 std::string counted(std::int64_t n, const char* noun);
+
+// The token a read saw, in double quotes, each byte outside printable ASCII
+// (and the backslash and the double quote) as \xHH: a byte order mark shows
+// as \xEF\xBB\xBF. A long token shows its first bytes and "...".
+std::string shown_token(const textio::TokenSeen& seen);
+
+// "the first number", "the 2nd number", "the 11th number": number I + 1.
+std::string nth_number(std::size_t i);
+
+// "NAME runs over 255 bytes: ...": what the checker makes of a token it cuts.
+std::string cut_text(const std::string& name, const textio::TokenSeen& seen, std::int64_t value);
 
 }  // namespace jury

@@ -5,10 +5,19 @@
 //                                   as a reference answer: its edge numbers,
 //                                   ascending, one a line; ties go to the
 //                                   smaller edge number
+//   mstjury answer FOLDER           writes each missing answer of its tests
 //   mstjury validate INPUT ANSWER   lists, one a line, every problem and warning
 //                                   of the test, and what the checker will do
 //                                   with it; the last line is the verdict
+//   mstjury validate FOLDER         the same for each test, a line each, and a
+//                                   summary
+//   mstjury package TESTS DIR [SAMPLE...]
+//                                   writes a Kattis / DOMjudge problem package
+//                                   of the sound tests of folder TESTS
 //   mstjury --help
+//
+// A FOLDER of tests holds test folders with "input" and "answer", or pairs
+// NAME.in and NAME.ans, or both.
 //
 // Exit status: 0 answer written / test sound (warnings allowed); 1 no tree /
 // problems listed; 2 a file cannot be read, standard output cannot be
@@ -16,16 +25,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <new>
+#include <string>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "jury/commands.h"
 
 namespace {
 
 const char* const USAGE =
-    "usage: mstjury answer INPUT\n"
-    "       mstjury validate INPUT ANSWER\n"
+    "usage: mstjury answer INPUT | FOLDER\n"
+    "       mstjury validate INPUT ANSWER | FOLDER\n"
+    "       mstjury package TESTS DIR [SAMPLE...]\n"
     "       mstjury --help\n";
 
 const char* const HELP =
@@ -37,6 +51,15 @@ const char* const HELP =
     "validate  reads the task INPUT and the reference ANSWER as the checker does and lists\n"
     "          every problem and warning, one a line, with what the checker will do; the\n"
     "          last line is the verdict.\n"
+    "FOLDER    a folder of tests: folders that hold \"input\" and \"answer\", or pairs\n"
+    "          NAME.in and NAME.ans. answer writes each missing answer and names what it\n"
+    "          could not write; validate gives a verdict line for each test, its problems\n"
+    "          and warnings below it, then a summary. The status is the worst of the tests.\n"
+    "package   writes into the new folder DIR a problem package in the Kattis / DOMjudge\n"
+    "          format of the tests of folder TESTS: problem.yaml, data/sample (the tests\n"
+    "          named SAMPLE, else the example), data/secret, the checker as the output\n"
+    "          validator and an input validator. Only sound tests in the strict form go in:\n"
+    "          any other is named and nothing is written (status 1).\n"
     "\n"
     "exit status:\n"
     "  0  answer: the tree is written; validate: the test is sound (warnings allowed)\n"
@@ -57,6 +80,11 @@ bool names_fit(int argc, char** argv) {
     for (int i = 2; i < argc; ++i)
         if (std::strlen(argv[i]) > 255) return false;
     return true;
+}
+
+bool is_folder(const char* name) {
+    std::error_code ignored;
+    return std::filesystem::is_directory(name, ignored);
 }
 
 // Every allocation that fails ends the run here, at once: the tool's memory
@@ -86,12 +114,19 @@ int main(int argc, char** argv) {
         std::fputs(HELP, stdout);
         return written(0);
     }
+    if (command == "package") {
+        if (argc < 4) return bad_usage("wrong number of arguments");
+        if (!names_fit(argc, argv)) return bad_usage("a file name longer than 255 bytes, which the checker cuts");
+        return written(jury::write_package(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc)));
+    }
     if (command != "answer" && command != "validate") {
         std::fprintf(stderr, "mstjury: unknown subcommand '%s'\n", argv[1]);
         return bad_usage(nullptr);
     }
-    if (argc != (command == "answer" ? 3 : 4)) return bad_usage("wrong number of arguments");
+    if (argc != 3 && argc != (command == "answer" ? 3 : 4)) return bad_usage("wrong number of arguments");
     if (!names_fit(argc, argv)) return bad_usage("a file name longer than 255 bytes, which the checker cuts");
-    const int status = command == "answer" ? jury::write_answer(argv[2]) : jury::validate(argv[2], argv[3]);
-    return written(status);
+    if (command == "answer")
+        return written(is_folder(argv[2]) ? jury::write_answers(argv[2]) : jury::write_answer(argv[2]));
+    if (argc == 3) return written(jury::validate_set(argv[2]));
+    return written(jury::validate(argv[2], argv[3]));
 }

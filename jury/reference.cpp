@@ -8,11 +8,11 @@ namespace jury {
 
 namespace {
 
-const char* const ADDS_ZERO = "the checker adds cost 0 for it and says nothing";
+// A reference that names no edge costs less than it seems to, and the
+// checker, which only adds up the costs, cannot tell.
+const char* const ADDS_ZERO = "the checker adds cost 0 for it and says nothing, but the reference is no spanning tree";
 
-std::string number(std::size_t i, std::int32_t edge) {
-    return "number " + std::to_string(i + 1) + " is edge " + std::to_string(edge);
-}
+std::string number(std::size_t i, std::int32_t edge) { return nth_number(i) + " is edge " + std::to_string(edge); }
 
 // The line of a number that names a line of the task input, or null, with
 // what is wrong noted. OK turns false where the checker stops.
@@ -20,8 +20,8 @@ const EdgeLine* judge_number(Findings& findings, const Header& h, std::size_t i,
                              const NamedEdges& named, std::int32_t held, bool& ok) {
     if (n.malformed) {
         findings.note(Role::answer, Kind::malformed_number, n.at, [&] {
-            return "number " + std::to_string(i + 1) +
-                   " is not a number the checker reads (a signed 32-bit integer); " + STOPS;
+            return nth_number(i) + ", " + n.token + ", is not a number the checker reads (a signed 32-bit integer); " +
+                   STOPS;
         });
         ok = false;
         return nullptr;
@@ -70,7 +70,7 @@ void note_short(Findings& findings, const Header& h, std::size_t held) {
     findings.note(Role::answer, Kind::reference_short, NO_PLACE, [&] {
         return "holds " + counted(static_cast<std::int64_t>(held), "edge number") +
                ", but the checker reads NV - 1 = " + std::to_string(count) +
-               ": the missing ones read as edge 0, of cost 0";
+               ": the missing ones read as edge 0, of cost 0, and the reference is no spanning tree";
     });
 }
 
@@ -82,18 +82,33 @@ std::int64_t reference_count(const Header& h) {
     return static_cast<std::int64_t>(h.nv) - 1;
 }
 
-std::vector<ReferenceNumber> read_reference(Source& s, std::int64_t count) {
+std::vector<ReferenceNumber> read_reference(Source& s, std::int64_t count, Findings& findings) {
     std::vector<ReferenceNumber> numbers;
-    if (count < 0 || count > checker::NV_MAX - 1) count = checker::NV_MAX;
+    const bool all_read_counted = count >= 0 && count <= checker::NV_MAX - 1;
+    if (!all_read_counted) count = checker::NV_MAX;
+    textio::TokenSeen seen;
     for (std::int64_t i = 0; i < count; ++i) {
-        const bool at_end = textio::at_end_of_data(s.file);
-        took_number(s);
-        if (at_end) break;
-        ReferenceNumber n{};
-        n.edge = textio::read_signed(s.file);
-        n.malformed = !took_number(s);
-        n.at = last_byte(s);
-        numbers.push_back(n);
+        const std::int32_t edge = s.reader.read_signed(seen);
+        note_failure(s);
+        if (seen.size == 0) {
+            note_end_mark(s, Role::answer, {seen.place, seen.end_mark}, findings);
+            return numbers;
+        }
+        if (seen.cut) {
+            findings.note(Role::answer, Kind::token_cut, seen.place,
+                          [&] { return cut_text(nth_number(numbers.size()), seen, edge); });
+        }
+        numbers.push_back({edge, seen.invalid, seen.place, seen.invalid ? shown_token(seen) : std::string()});
+    }
+    if (!all_read_counted) return numbers;
+    s.reader.read_signed(seen);
+    note_failure(s);
+    if (seen.size == 0) {
+        note_end_mark(s, Role::answer, {seen.place, seen.end_mark}, findings);
+    } else {
+        findings.note(Role::answer, Kind::text_after_last_read, seen.place, [&] {
+            return "text after the NV - 1 = " + std::to_string(count) + " edge numbers; the checker reads none of it";
+        });
     }
     return numbers;
 }
@@ -126,7 +141,8 @@ ReferenceCost judge_reference(Findings& findings, const Header& h, const std::ve
     if (!has_points(h)) return cost;
     for (const std::int32_t p : points_not_joined(h.nv, ends)) {
         findings.note(Role::answer, Kind::reference_not_joined, NO_PLACE, [&] {
-            return "point " + std::to_string(p) + " is not joined to point 1 by the reference's edges";
+            return "point " + std::to_string(p) +
+                   " is not joined to point 1 by the reference's edges: the reference is no spanning tree";
         });
     }
     if (cost.known && tree.unjoined.empty() && cost.w0 != tree.cost) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "jury/findings.h"
@@ -16,19 +17,20 @@ namespace jury {
 struct ReferenceNumber {
     std::int32_t edge;
     bool malformed;
-    std::int64_t at;
+    Place at;
+    std::string token;  // a malformed one as shown
 };
 
 // How many numbers the checker reads, or -1 when NV is unreadable (then all
 // are read, to be judged on their own).
 std::int64_t reference_count(const Header& h);
 
-// Up to COUNT numbers, ending early where the data does; the last may be a
-// read that found no number, which the layout tells. Of a count above
-// NV_MAX - 1 (NV unreadable or above 4096, so that the checker stops on every
-// run) only the first NV_MAX are read and judged: what is kept stays bounded
-// whatever the file holds.
-std::vector<ReferenceNumber> read_reference(Source& s, std::int64_t count);
+// Up to COUNT numbers, ending early where the data does, and what follows
+// the last read of the checker (text it never reads, a byte 26 that hides
+// bytes from it) noted. Of a count above NV_MAX - 1 (NV unreadable or above
+// 4096, so that the checker stops on every run) only the first NV_MAX are
+// read and judged: what is kept stays bounded whatever the file holds.
+std::vector<ReferenceNumber> read_reference(Source& s, std::int64_t count, Findings& findings);
 
 // The edges that the reference names, and their lines as the task input
 // gives them.

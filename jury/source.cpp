@@ -23,7 +23,10 @@ bool open_source(Source& s) {
 }
 
 std::string why_unreadable(const Source& s, bool opened) {
-    return std::string(opened ? "cannot be read as " : "cannot be opened as ") + s.what + ": " + meaning_of(s.failure);
+    // A name that exists but is no file the scanner opens is a directory.
+    const bool directory = s.failure == platform::io::ACCESS_DENIED && !opened && !textio::file_exists(s.name);
+    return std::string(opened ? "cannot be read as " : "cannot be opened as ") + s.what + ": " +
+           (directory ? "it is a directory" : meaning_of(s.failure));
 }
 
 }  // namespace jury

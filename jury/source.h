@@ -1,39 +1,39 @@
-// A jury file read through the checker's own scanner, so that every number
-// is what the checker will see. A malformed number is taken at once, so that
-// the reading goes on right behind it; any other I/O code means the file
-// cannot be read.
+// A jury file read once, through the checker's own reading rules, by the
+// traced reads of textio/traced.h: every number is what the checker will
+// see, and every read says where it stood. A malformed number is told by
+// its read, so that the reading goes on right behind it; a failure of the
+// system means the file cannot be read.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "textio/textfile.h"
+#include "textio/traced.h"
 
 namespace jury {
 
 struct Source {
+    Source(textio::TextFile& f, const char* file_name, const char* role_name)
+        : file(f), reader(f), name(file_name), what(role_name) {}
+
     textio::TextFile& file;
+    textio::TracedReader reader;
     const char* name;
     const char* what;           // "the task input", "the reference answer"
-    std::uint16_t failure = 0;  // the first code that was not a malformed number
+    std::uint16_t failure = 0;  // the first code of the system
 };
 
 // False when the system refuses the file; its code is then in FAILURE.
 bool open_source(Source& s);
 
-// Called right after each read: false when it met a malformed number.
-inline bool took_number(Source& s) {
+// Called after each read: keeps a failure of the system.
+inline void note_failure(Source& s) {
     if (textio::io_error == 0) [[likely]]
-        return true;
+        return;
     const std::uint16_t code = textio::take_io_error();
-    if (code == textio::IO_INVALID_INPUT) return false;
     if (s.failure == 0) s.failure = code;
-    return true;
 }
-
-// The offset of the last byte consumed: right after a read, the last byte of
-// its number.
-inline std::int64_t last_byte(const Source& s) { return textio::next_byte_offset(s.file) - 1; }
 
 // "cannot be opened as WHAT: ..." or "cannot be read as WHAT: ...", in words.
 std::string why_unreadable(const Source& s, bool opened);

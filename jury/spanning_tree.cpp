@@ -69,12 +69,17 @@ public:
 
     bool done() const { return components_ <= 1; }
 
-    void offer(std::uint32_t edge, std::uint32_t ends, std::uint32_t cost) {
-        if (!forest_.join(static_cast<std::int32_t>(ends >> 16), static_cast<std::int32_t>(ends & 0xFFFFu))) return;
-        tree.edges.push_back(static_cast<std::int32_t>(edge));
+    // The edge at POSITION joins the tree unless it closes a cycle: true
+    // when it does join.
+    bool offer(std::uint32_t ends, std::uint32_t cost) {
+        if (!forest_.join(static_cast<std::int32_t>(ends >> 16), static_cast<std::int32_t>(ends & 0xFFFFu)))
+            return false;
         tree.cost += cost;
         --components_;
+        return true;
     }
+
+    std::vector<std::uint64_t> positions;  // of the tree's edges
 
     Forest& forest() { return forest_; }
 
@@ -92,8 +97,18 @@ TreeEdges::TreeEdges(std::int32_t points, std::size_t batch_limit)
       budget_(std::min(8 * static_cast<std::size_t>(points), batch_limit_)),
       top_counts_(BUCKETS) {}
 
+std::int32_t TreeEdges::edge_at(std::uint64_t position) const {
+    // The last gap at or before POSITION; the first edge always opens one,
+    // since no edge is numbered 0.
+    const auto after = std::upper_bound(gaps_.begin(), gaps_.end(), position,
+                                        [](std::uint64_t p, const Gap& g) { return p < g.position; });
+    const Gap& gap = *(after - 1);
+    return static_cast<std::int32_t>(gap.edge + (position - gap.position));
+}
+
 void TreeEdges::new_block() {
     blocks_.push_back(std::make_unique_for_overwrite<Block>());
+    last_ = blocks_.back().get();
     free_ = BLOCK_EDGES;
 }
 
@@ -106,10 +121,13 @@ SpanningTree TreeEdges::minimum_spanning_tree() {
     // costly rest of the list is never sorted.
     take_ranges(k, 0, LOW_BITS, top_counts_);
     SpanningTree tree = std::move(k.tree);
+    for (const std::uint64_t position : k.positions) tree.edges.push_back(edge_at(position));
     for (std::int32_t p = 2; p <= points_; ++p)
         if (k.forest().root(p) != k.forest().root(1)) tree.unjoined.push_back(p);
     std::sort(tree.edges.begin(), tree.edges.end());
     blocks_.clear();
+    gaps_.clear();
+    last_ = nullptr;
     free_ = 0;
     return tree;
 }
@@ -171,7 +189,7 @@ void TreeEdges::take_batch(Kruskal& k, std::uint64_t lo, std::uint64_t hi, std::
         const std::uint64_t position = key & POSITION_MASK;
         const Block& block = *blocks_[position >> BLOCK_BITS];
         const std::size_t i = position & (BLOCK_EDGES - 1);
-        k.offer(block.edge[i], block.ends[i], block.cost[i]);
+        if (k.offer(block.ends[i], block.cost[i])) k.positions.push_back(position);
         if (k.done()) return;
     }
 }
@@ -180,7 +198,8 @@ void TreeEdges::take_one_cost(Kruskal& k, std::uint32_t cost) {
     for (std::size_t b = 0; b < blocks_.size() && !k.done(); ++b) {
         const Block& block = *blocks_[b];
         for (std::size_t i = 0; i < used(b) && !k.done(); ++i)
-            if (block.cost[i] == cost) k.offer(block.edge[i], block.ends[i], cost);
+            if (block.cost[i] == cost && k.offer(block.ends[i], cost))
+                k.positions.push_back((std::uint64_t{b} << BLOCK_BITS) + i);
     }
 }
 

@@ -3,9 +3,10 @@
 // every run. They come in the order of their numbers, so a sort by cost that
 // keeps the order of equal costs (a radix sort) gives that order.
 //
-// Memory: 12 bytes for each edge added, in blocks taken as the edges come,
+// Memory: 8 bytes for each edge added, in blocks taken as the edges come,
 // so that it grows with the edge lines a task holds and never with the NE it
-// announces; and a batch of at most BATCH_MAX edges at a time for the sort.
+// announces, and 8 bytes more for each gap in their numbers; a batch of at
+// most BATCH_MAX edges at a time for the sort.
 #pragma once
 
 #include <array>
@@ -38,11 +39,13 @@ public:
     void add(std::int32_t edge, std::uint32_t a, std::uint32_t b, std::int32_t cost) {
         if (free_ == 0) [[unlikely]]
             new_block();
-        Block& block = *blocks_.back();
         const std::size_t i = BLOCK_EDGES - free_--;
-        block.cost[i] = static_cast<std::uint32_t>(cost);
-        block.edge[i] = static_cast<std::uint32_t>(edge);
-        block.ends[i] = (a << 16) | b;
+        last_->cost[i] = static_cast<std::uint32_t>(cost);
+        last_->ends[i] = (a << 16) | b;
+        if (static_cast<std::uint32_t>(edge) != next_edge_) [[unlikely]]
+            gaps_.push_back(
+                {static_cast<std::uint32_t>((blocks_.size() - 1) * BLOCK_EDGES + i), static_cast<std::uint32_t>(edge)});
+        next_edge_ = static_cast<std::uint32_t>(edge) + 1;
         ++top_counts_[static_cast<std::uint32_t>(cost) >> LOW_BITS];
     }
 
@@ -60,12 +63,18 @@ private:
     // position. Not zeroed: only what add writes is read.
     struct Block {
         std::uint32_t cost[BLOCK_EDGES];
-        std::uint32_t edge[BLOCK_EDGES];
         std::uint32_t ends[BLOCK_EDGES];  // A << 16 | B
+    };
+    // From POSITION on, the edges are numbered on from EDGE: numbers only
+    // ascend, so only where one is left out is there an entry.
+    struct Gap {
+        std::uint32_t position;
+        std::uint32_t edge;
     };
     class Kruskal;
 
     void new_block();
+    std::int32_t edge_at(std::uint64_t position) const;
     // The edges held in block B.
     std::size_t used(std::size_t b) const { return b + 1 == blocks_.size() ? BLOCK_EDGES - free_ : BLOCK_EDGES; }
 
@@ -79,7 +88,10 @@ private:
     std::size_t batch_limit_;
     std::size_t budget_;
     std::vector<std::unique_ptr<Block>> blocks_;
+    Block* last_ = nullptr;
     std::size_t free_ = 0;  // places left in the last block
+    std::vector<Gap> gaps_;
+    std::uint32_t next_edge_ = 0;  // the number that needs no entry
     std::vector<std::uint32_t> top_counts_;
 };
 

@@ -12,11 +12,22 @@ const char* const LISTED_217 = "a contestant who lists it ends the run in status
 
 std::string edge(std::int32_t k) { return "edge " + std::to_string(k) + ": "; }
 
-void judge_header(Findings& findings, const Header& h) {
+void note_malformed(Findings& findings, const Place& at, const std::string& what, const textio::TokenSeen& seen,
+                    const char* type) {
+    findings.note(Role::input, Kind::malformed_number, at, [&] {
+        return what + " " + shown_token(seen) + " is not a number the checker reads (" + type + " 32-bit integer); " +
+               STOPS;
+    });
+}
+
+void note_cut(Findings& findings, const std::string& what, const textio::TokenSeen& seen, std::int64_t value) {
+    if (seen.cut) findings.note(Role::input, Kind::token_cut, seen.place, [&] { return cut_text(what, seen, value); });
+}
+
+void judge_header(Findings& findings, const Header& h, const textio::TokenSeen& nv, const textio::TokenSeen& ne) {
+    note_cut(findings, "NV", nv, h.nv);
     if (!h.nv_valid) {
-        findings.note(Role::input, Kind::malformed_number, h.nv_at, [] {
-            return std::string("NV is not a number the checker reads (a signed 32-bit integer); ") + STOPS;
-        });
+        note_malformed(findings, h.nv_at, "NV", nv, "a signed");
     } else if (h.nv == INT_MIN) {
         findings.note(Role::input, Kind::points_overflow, h.nv_at,
                       [] { return std::string("NV is -2147483648: the checker's NV - 1 overflows, so ") + STOPS; });
@@ -29,10 +40,20 @@ void judge_header(Findings& findings, const Header& h) {
         findings.note(Role::input, Kind::points_above_max, h.nv_at,
                       [&] { return "NV is " + std::to_string(h.nv) + ", more than 4096 points: " + STOPS; });
     }
-    if (!h.ne_valid) {
-        findings.note(Role::input, Kind::malformed_number, h.ne_at, [] {
-            return std::string("NE is not a number the checker reads (a signed 32-bit integer); ") + STOPS;
+    if (nv.size > 0 && ne.size == 0) {
+        findings.note(Role::input, Kind::edge_count_missing, nv.place, [] {
+            return std::string("NE is missing: the data ends after NV, and the checker reads NE as 0");
         });
+    } else if (ne.size > 0 && ne.line_end_before) {
+        findings.note(Role::input, Kind::edge_count_missing, nv.place, [&] {
+            return "NE is missing from the line of NV: the checker takes the first number of line " +
+                   std::to_string(ne.place.line) + " as NE" + (h.ne_valid ? ", " + std::to_string(h.ne) : "") +
+                   ", and skips the rest of that line";
+        });
+    }
+    note_cut(findings, "NE", ne, h.ne);
+    if (!h.ne_valid) {
+        note_malformed(findings, h.ne_at, "NE", ne, "a signed");
     } else if (h.ne > checker::NE_MAX) {
         findings.note(Role::input, Kind::edges_above_max, h.ne_at, [&] {
             return "NE is " + std::to_string(h.ne) + ", more than 8386560 edges: " + STOPS +
@@ -41,28 +62,22 @@ void judge_header(Findings& findings, const Header& h) {
     }
 }
 
-void note_malformed(Findings& findings, std::int32_t k, const EdgeLine& line) {
-    struct Field {
-        std::uint8_t bit;
-        std::int64_t at;
-        const char* what;
-    };
-    const Field fields[] = {{MALFORMED_A, line.a_at, "end point A is not a number the checker reads (an unsigned"},
-                            {MALFORMED_B, line.b_at, "end point B is not a number the checker reads (an unsigned"},
-                            {MALFORMED_W, line.w_at, "cost is not a number the checker reads (a signed"}};
-    for (const Field& f : fields) {
-        if (!(line.malformed & f.bit)) continue;
-        findings.note(Role::input, Kind::malformed_number, f.at,
-                      [&] { return edge(k) + "its " + f.what + " 32-bit integer); " + STOPS; });
-    }
-}
+struct Field {
+    std::uint8_t bit;
+    const char* name;
+    const char* type;
+};
+// The three numbers of an edge line, in reading order.
+constexpr Field FIELDS[] = {{MALFORMED_A, "end point A", "an unsigned"},
+                            {MALFORMED_B, "end point B", "an unsigned"},
+                            {MALFORMED_W, "cost", "a signed"}};
 
 // One finding for each kind of bad end point on the line, naming one or both.
 template <class Bad, class Text>
 void note_end_points(Findings& findings, Kind kind, std::int32_t k, const EdgeLine& line, Bad bad, Text consequence) {
     const bool bad_a = bad(line.a), bad_b = bad(line.b);
     if (!bad_a && !bad_b) return;
-    findings.note(Role::input, kind, bad_a ? line.a_at : line.b_at, [&] {
+    findings.note(Role::input, kind, bad_a ? line.a_at() : line.b_at(), [&] {
         std::string which;
         if (bad_a && bad_b)
             which = "end points A = " + std::to_string(line.a) + " and B = " + std::to_string(line.b) + " are ";
@@ -77,23 +92,80 @@ void note_end_points(Findings& findings, Kind kind, std::int32_t k, const EdgeLi
 
 Header read_header(Source& s, Findings& findings) {
     Header h;
-    h.nv = textio::read_signed(s.file);
-    h.nv_valid = took_number(s);
-    h.nv_at = last_byte(s);
-    h.ne = textio::read_signed(s.file);
-    h.ne_valid = took_number(s);
-    h.ne_at = last_byte(s);
-    textio::skip_line(s.file);
-    took_number(s);
-    judge_header(findings, h);
+    textio::TokenSeen nv, ne;
+    textio::Place text;
+    h.nv = s.reader.read_signed(nv);
+    note_failure(s);
+    h.ne = s.reader.read_signed(ne);
+    note_failure(s);
+    s.reader.skip_line(text);
+    note_failure(s);
+    h.nv_valid = !nv.invalid;
+    h.ne_valid = !ne.invalid;
+    h.nv_at = nv.place;
+    h.ne_at = ne.place;
+    judge_header(findings, h, nv, ne);
+    if (text.at >= 0) {
+        findings.note(Role::input, Kind::text_after_numbers, text,
+                      [] { return std::string("text after NV and NE; the checker ignores it"); });
+    }
     return h;
 }
 
-bool judge_unusual_edge_line(Findings& findings, const Header& h, std::int32_t k, const EdgeLine& line) {
-    if (line.malformed) {
-        note_malformed(findings, k, line);
-        return false;
+void note_text_after_numbers(Findings& findings, std::int32_t k, const Place& text) {
+    findings.note(Role::input, Kind::text_after_numbers, text,
+                  [&] { return edge(k) + "text after its three numbers; the checker ignores it"; });
+}
+
+bool read_unusual_edge_line(Source& s, std::int32_t k, EdgeLine& line, DataEnd& end, Findings& findings) {
+    textio::TokenSeen seen;
+    line.on_one_line = false;
+    Place* const places[] = {&line.at[0], &line.at[1], &line.at[2]};
+    int numbers = 0;
+    bool spans_lines = false;
+    for (int i = 0; i < 3; ++i) {
+        std::int64_t value = 0;
+        if (i < 2) {
+            value = s.reader.read_unsigned(seen);
+            (i == 0 ? line.a : line.b) = static_cast<std::uint32_t>(value);
+        } else {
+            value = line.w = s.reader.read_signed(seen);
+        }
+        note_failure(s);
+        *places[i] = seen.place;
+        if (seen.size == 0) {
+            if (numbers == 0) end = {seen.place, seen.end_mark};
+            continue;
+        }
+        ++numbers;
+        if (i > 0 && seen.line_end_before) spans_lines = true;
+        note_cut(findings, edge(k) + "its " + FIELDS[i].name, seen, value);
+        if (seen.invalid) {
+            line.malformed |= FIELDS[i].bit;
+            note_malformed(findings, seen.place, edge(k) + "its " + FIELDS[i].name, seen, FIELDS[i].type);
+        }
     }
+    Place text;
+    s.reader.skip_line(text);
+    note_failure(s);
+    if (numbers == 0) return false;
+    if (numbers < 3) {
+        findings.note(Role::input, Kind::line_cut_short, *places[numbers - 1], [&] {
+            return edge(k) + "the data ends after its " + (numbers == 1 ? "first number" : "second number") +
+                   "; the checker reads the rest as 0";
+        });
+    }
+    if (spans_lines) {
+        findings.note(Role::input, Kind::numbers_span_lines, line.a_at(), [&] {
+            return edge(k) + "its three numbers run over more than one line; the checker reads them as one edge line";
+        });
+    }
+    if (text.at >= 0) note_text_after_numbers(findings, k, text);
+    return true;
+}
+
+bool judge_unusual_edge_line(Findings& findings, const Header& h, std::int32_t k, const EdgeLine& line) {
+    if (line.malformed) return false;
     note_end_points(
         findings, Kind::end_point_above_65535, k, line, [](std::uint32_t p) { return !checker::end_point_fits(p); },
         [&] { return "above 65535: " + std::string(STOPS); });
@@ -107,17 +179,46 @@ bool judge_unusual_edge_line(Findings& findings, const Header& h, std::int32_t k
             findings, Kind::end_point_above_points, k, line,
             [nv](std::uint32_t p) { return p > nv && p <= checker::NV_MAX; },
             [&] {
-                return "above NV = " + std::to_string(nv) +
-                       ": the checker takes the edge without that point, so answers that list it are judged "
-                       "wrongly";
+                return "above NV = " + std::to_string(nv) + ": no accepted answer can list edge " + std::to_string(k) +
+                       "; is NV right?";
             });
     }
     if (line.w < 0) {
-        findings.note(Role::input, Kind::cost_negative, line.w_at,
+        findings.note(Role::input, Kind::cost_negative, line.w_at(),
                       [&] { return edge(k) + "cost " + std::to_string(line.w) + " is negative: " + LISTED_217; });
     }
     const std::uint32_t points = has_points(h) ? static_cast<std::uint32_t>(h.nv) : 0;
     return line.a - 1 < points && line.b - 1 < points && line.w >= 0 && line.a != line.b;
+}
+
+void note_end_mark(Source& s, Role role, const DataEnd& end, Findings& findings) {
+    if (!end.end_mark || !s.reader.bytes_behind_end_mark()) return;
+    note_failure(s);
+    findings.note(role, Kind::end_mark, end.at,
+                  [] { return std::string("a byte 26 ends the data here; the checker reads nothing after it"); });
+}
+
+void note_after_edge_lines(Source& s, const Header& h, const EdgeScan& scan, Findings& findings) {
+    if (scan.data_ended) {
+        note_end_mark(s, Role::input, scan.end, findings);
+        return;
+    }
+    // Text beyond the edge lines that NE asks for, when the checker reads
+    // them all.
+    if (!h.ne_valid || h.ne > checker::NE_MAX) return;
+    textio::TokenSeen seen;
+    s.reader.read_signed(seen);
+    note_failure(s);
+    if (seen.size == 0) {
+        note_end_mark(s, Role::input, {seen.place, seen.end_mark}, findings);
+        return;
+    }
+    findings.note(Role::input, Kind::text_after_last_read, seen.place, [&] {
+        return h.ne > 0 ? "text after edge line " + std::to_string(h.ne) +
+                              ", the last that NE asks for; the checker reads none of it"
+                        : "text after the first line, and NE = " + std::to_string(h.ne) +
+                              " asks for no edge line; the checker reads none of it";
+    });
 }
 
 void note_missing_edge_lines(Findings& findings, const Header& h, std::int32_t held) {

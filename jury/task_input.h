@@ -17,11 +17,12 @@ struct Header {
     std::int32_t ne = 0;
     bool nv_valid = false;  // a number, not a malformed token read as 0
     bool ne_valid = false;
-    std::int64_t nv_at = NO_PLACE;
-    std::int64_t ne_at = NO_PLACE;
+    Place nv_at;
+    Place ne_at;
 };
 
-// Reads the first line and notes what is wrong with NV and NE.
+// Reads the first line and notes what is wrong with NV and NE and with the
+// line itself.
 Header read_header(Source& s, Findings& findings);
 
 // NV is a count of points that a tree can span: 1 .. 4096.
@@ -39,57 +40,61 @@ struct EdgeLine {
     std::uint32_t a = 0;
     std::uint32_t b = 0;
     std::int32_t w = 0;
-    std::uint8_t malformed = 0;
-    std::int64_t a_at = NO_PLACE;
-    std::int64_t b_at = NO_PLACE;
-    std::int64_t w_at = NO_PLACE;
+    std::uint8_t malformed = 0;  // noted as the line is read
+    bool on_one_line = true;     // then AT[0] stands for all three numbers
+    Place at[3];                 // of A, B, W
+
+    const Place& a_at() const { return at[0]; }
+    const Place& b_at() const { return at[on_one_line ? 0 : 1]; }
+    const Place& w_at() const { return at[on_one_line ? 0 : 2]; }
 };
 
-// One line read of an edge, each number's error taken on its own so that a
-// malformed one leaves the rest of the line to be read as the checker's
-// scanner would go on.
-[[gnu::always_inline]] inline EdgeLine read_edge_line(Source& s) {
-    EdgeLine line;
-    line.a = textio::read_unsigned(s.file);
-    if (!took_number(s)) line.malformed |= MALFORMED_A;
-    line.a_at = last_byte(s);
-    line.b = textio::read_unsigned(s.file);
-    if (!took_number(s)) line.malformed |= MALFORMED_B;
-    line.b_at = last_byte(s);
-    line.w = textio::read_signed(s.file);
-    if (!took_number(s)) line.malformed |= MALFORMED_W;
-    line.w_at = last_byte(s);
-    textio::skip_line(s.file);
-    took_number(s);
-    return line;
+// Where the data ended, for a line read that met no number.
+struct DataEnd {
+    Place at;
+    bool end_mark = false;  // at a byte 26, not at the end of the file
+};
+
+void note_text_after_numbers(Findings& findings, std::int32_t k, const Place& text);
+
+// Edge line K the general way, its layout and its malformed numbers noted:
+// false when the data ends before its first number.
+bool read_unusual_edge_line(Source& s, std::int32_t k, EdgeLine& line, DataEnd& end, Findings& findings);
+
+// Edge line K: a plain line in place, any other by the traced reads.
+[[gnu::always_inline]] inline bool read_edge_line(Source& s, std::int32_t k, EdgeLine& line, DataEnd& end,
+                                                  Findings& findings) {
+    textio::EdgeLineSeen plain;
+    if (!s.reader.plain_line(plain)) [[unlikely]]
+        return read_unusual_edge_line(s, k, line, end, findings);
+    line.a = plain.numbers.a;
+    line.b = plain.numbers.b;
+    line.w = plain.numbers.c;
+    line.at[0] = plain.start;
+    if (plain.text.at >= 0) [[unlikely]]
+        note_text_after_numbers(findings, k, plain.text);
+    return true;
 }
 
 struct EdgeScan {
-    std::int32_t line_reads = 0;
-    // The last read met the end of the data (or read the numbers 0 0 0 just
-    // before it): every later line reads as 0 0 0, so the reading stopped.
-    // Whether that read held numbers is the layout's to tell.
-    bool ended_at_data_end = false;
-    EdgeLine last;
+    std::int32_t held = 0;  // the edge lines that hold a number
+    bool data_ended = false;
+    DataEnd end;
 };
 
-// Reads up to COUNT edge lines, handing each but a last one at the end of the
-// data to TAKE(K, LINE).
+// Reads up to COUNT edge lines, handing each that holds a number to
+// TAKE(K, LINE); the reading stops where the data ends, since every later
+// line reads as 0 0 0.
 template <class Take>
-EdgeScan read_edge_lines(Source& s, std::int32_t count, Take take) {
+EdgeScan read_edge_lines(Source& s, std::int32_t count, Findings& findings, Take take) {
     EdgeScan scan;
     for (std::int32_t k = 1; k <= count; ++k) {
-        const EdgeLine line = read_edge_line(s);
-        scan.line_reads = k;
-        if ((line.a | line.b | static_cast<std::uint32_t>(line.w) | line.malformed) == 0) [[unlikely]] {
-            const bool at_end = textio::at_end_of_data(s.file);
-            took_number(s);
-            if (at_end) {
-                scan.ended_at_data_end = true;
-                scan.last = line;
-                break;
-            }
+        EdgeLine line;
+        if (!read_edge_line(s, k, line, scan.end, findings)) {
+            scan.data_ended = true;
+            break;
         }
+        scan.held = k;
         take(k, line);
     }
     return scan;
@@ -107,6 +112,10 @@ bool judge_unusual_edge_line(Findings& findings, const Header& h, std::int32_t k
     return judge_unusual_edge_line(findings, h, k, line);
 }
 
+// What follows the edge lines that the checker reads: text after the last
+// one it reads, a byte 26 that hides bytes from it.
+void note_after_edge_lines(Source& s, const Header& h, const EdgeScan& scan, Findings& findings);
+
 // Edge lines that the data ends before: they read as 0 0 0.
 void note_missing_edge_lines(Findings& findings, const Header& h, std::int32_t held);
 
@@ -115,5 +124,9 @@ void note_unjoined_points(Findings& findings, const std::vector<std::int32_t>& u
 
 // Words shared by the messages: what the checker does.
 inline constexpr const char* STOPS = "the checker stops on every run (status 217)";
+
+// A byte 26 at the end of the data with bytes behind it, which the
+// checker never reads; only once the file is read no further.
+void note_end_mark(Source& s, Role role, const DataEnd& end, Findings& findings);
 
 }  // namespace jury

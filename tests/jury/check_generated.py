@@ -135,9 +135,10 @@ def check_task(tools, task, points, problems):
     sound = "%d point%s, %d edge%s, reference cost %d: sound" % (
         points, "" if points == 1 else "s", edges, "" if edges == 1 else "s", cost)
     for reference_name in ("answer", "jury"):
-        validated = run([tools.jury, "validate", os.path.join(task, "input"), os.path.join(task, reference_name)])
+        files = [os.path.join(task, "input"), os.path.join(task, reference_name)]
+        validated = run([tools.jury, "validate"] + files)
         lines = validated.stdout.decode().splitlines()
-        if validated.returncode != 0 or lines != [sound] or validated.stderr:
+        if validated.returncode != 0 or lines != ["%s, %s: %s" % (files[0], files[1], sound)] or validated.stderr:
             problems.append("validate with %s: status %d, %r" % (reference_name, validated.returncode, lines[:12]))
 
 

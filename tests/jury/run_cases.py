@@ -13,6 +13,8 @@ lines:
   out-has:  a line that standard output holds somewhere
   out-file: a file of the run directory that standard output equals, byte
             for byte (posix only: the Windows build ends lines in CR LF)
+  creates:  "PATH SAME": the run creates PATH, whose bytes are those of the
+            file SAME of the run directory; any other file is left as it was
   limit:    "as=96M": the address-space limit of the run (K, M, G); posix
             only, and not with --no-address-space-limit (a sanitized build)
   stdout:   "full" (/dev/full) or "closed" in place of a pipe; posix only
@@ -45,7 +47,7 @@ OWN_FILES = ("expect", "setup")
 
 def read_expect(case):
     expect = {"args": "validate input answer", "status": "0", "out": [], "err": [], "out-has": [], "limit": "",
-              "stdout": "", "out-file": ""}
+              "stdout": "", "out-file": "", "creates": []}
     with open(os.path.join(case, "expect"), encoding="utf-8") as f:
         for line in f.read().splitlines():
             if not line.strip():
@@ -143,7 +145,17 @@ def run_case(case, launch, binary):
             result = run_tool(launch + [binary] + expect["args"].split(), run_dir, expect)
         except subprocess.TimeoutExpired:
             return ["no end within %d seconds" % TIME_LIMIT]
-        harness.check_untouched(before, harness.snapshot(run_dir), problems, keep=())
+        created = [line.split() for line in expect["creates"]]
+        harness.check_untouched(before, harness.snapshot(run_dir), problems, keep=[path for path, _ in created])
+        for path, same in created:
+            if path in before:
+                problems.append("%s was there before the run" % path)
+            elif not os.path.exists(os.path.join(run_dir, path)):
+                problems.append("%s was not created" % path)
+            else:
+                with open(os.path.join(run_dir, path), "rb") as f, open(os.path.join(run_dir, same), "rb") as g:
+                    if f.read() != g.read():
+                        problems.append("%s does not hold what %s holds" % (path, same))
         if expect["out-file"]:
             with open(os.path.join(run_dir, expect["out-file"]), "rb") as f:
                 if result.stdout != f.read():

@@ -63,8 +63,8 @@ std::vector<Edge> random_edges(std::mt19937& random, std::int32_t points, int co
 TEST(SpanningTree, SameTreeAsPlainKruskalWhateverTheBatch) {
     std::mt19937 random(18);
     for (const std::int32_t max_cost : {0, 1, 3, 1000, (1 << 20) + 5, 2147483647}) {
-        for (const std::size_t batch : {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{64},
-                                        jury::TreeEdges::BATCH_MAX}) {
+        for (const std::size_t batch :
+             {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{64}, jury::TreeEdges::BATCH_MAX}) {
             for (const std::int32_t points : {2, 5, 40}) {
                 const std::vector<Edge> edges = random_edges(random, points, 8 * points, max_cost);
                 jury::TreeEdges tree_edges(points, batch);

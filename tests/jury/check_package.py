@@ -1,0 +1,208 @@
+#!/usr/bin/env python3
+"""Checks the problem package that "mstjury package" writes.
+
+From a small test set in both layouts: the package's files against the
+format's rules (problem.yaml with its name and "validation: custom", the
+sample and secret pairs NAME.in and NAME.ans, an output validator folder
+whose executable build script leaves an executable "run", an input
+validator of one file); the output validator built by its own script and
+run as the judge runs it, on each test with the reference as the
+contestant's output (accepted, 42) and with a wrong one (rejected, 43); the
+input validator compiled alone and run on every test (42) and on junk (43).
+Then what is refused: an unsound test and one in a loose form, each named,
+with no package written; a folder that is not empty; named samples.
+
+  check_package.py --jury MSTJURY --examples DIR [--compiler CXX]
+"""
+import argparse
+import os
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import harness  # noqa: E402
+
+ACCEPTED, REJECTED = 42, 43
+
+TESTS = {  # the set, in both layouts: folder NAME with input and answer, or NAME.in and NAME.ans
+    "t1/": (b"3 3\n1 2 5\n2 3 4\n1 3 7\n", b"1\n2\n"),
+    "t2/": (b"4 5\n1 2 3\n2 3 1\n3 4 2\n4 1 5\n1 3 4\n", b"1\n2\n3\n"),
+    "t3": (b"1 0\n", b""),
+    "t4": (b"2 2\r\n1 2 8\r\n2 1 3\r\n", b"2\r\n"),
+}
+WRONG_OUTPUT = b"1\n"  # one edge: no spanning tree of any test (t3 has no edge 1)
+JUNK = {
+    "empty": b"",
+    "letters": b"three three\n",
+    "a missing line": b"3 3\n1 2 5\n2 3 4\n",
+    "an extra number on the first line": b"3 3 1\n1 2 5\n2 3 4\n1 3 7\n",
+    "an end point above NV": b"3 3\n1 2 5\n2 3 4\n1 4 7\n",
+    "a negative cost": b"3 3\n1 2 -5\n2 3 4\n1 3 7\n",
+    "too many points": b"5000 0\n",
+    "a cost above 2147483647": b"2 1\n1 2 2147483648\n",
+    "points not joined": b"4 2\n1 2 5\n3 4 1\n",
+    "text after the last line": b"2 1\n1 2 5\n9\n",
+    "a leading zero": b"2 1\n01 2 5\n",
+}
+
+
+def run(argv, cwd=None, stdin=None):
+    return subprocess.run(argv, cwd=cwd, input=stdin, capture_output=True, timeout=300)
+
+
+def write_tests(folder, tests):
+    for name, (task, reference) in tests.items():
+        if name.endswith("/"):
+            os.makedirs(os.path.join(folder, name), exist_ok=True)
+            paths = (os.path.join(folder, name, "input"), os.path.join(folder, name, "answer"))
+        else:
+            paths = (os.path.join(folder, name + ".in"), os.path.join(folder, name + ".ans"))
+        for path, data in zip(paths, (task, reference)):
+            with open(path, "wb") as f:
+                f.write(data)
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def files_below(root):
+    return sorted(os.path.relpath(os.path.join(d, n), root).replace(os.sep, "/")
+                  for d, _, names in os.walk(root) for n in names)
+
+
+def check_layout(package, examples, problems):
+    wanted = ["data/sample/example.ans", "data/sample/example.in"]
+    for name in TESTS:
+        wanted += ["data/secret/%s.ans" % name.rstrip("/"), "data/secret/%s.in" % name.rstrip("/")]
+    wanted += ["input_validators/mstjury/input_validator.cpp", "output_validators/mstcheck/build",
+               "output_validators/mstcheck/mstcheck-kattis.cpp", "problem.yaml"]
+    got = files_below(package)
+    if got != sorted(wanted):
+        problems.append("package files %s, wanted %s" % (got, sorted(wanted)))
+        return False
+    yaml = read(os.path.join(package, "problem.yaml")).decode().splitlines()
+    if yaml != ["name: %s" % os.path.basename(package), "validation: custom"]:
+        problems.append("problem.yaml: %r" % yaml)
+    if read(os.path.join(package, "data/sample/example.in")) != read(os.path.join(examples, "input.txt")) or \
+            read(os.path.join(package, "data/sample/example.ans")) != read(os.path.join(examples, "answer.txt")):
+        problems.append("the sample is not the example")
+    for name, (task, reference) in TESTS.items():
+        base = os.path.join(package, "data/secret", name.rstrip("/"))
+        if read(base + ".in") != task or read(base + ".ans") != reference:
+            problems.append("data/secret/%s is not the test" % name.rstrip("/"))
+    build = os.path.join(package, "output_validators/mstcheck/build")
+    if not os.stat(build).st_mode & stat.S_IXUSR or not read(build).startswith(b"#!/bin/sh\n"):
+        problems.append("output_validators/mstcheck/build is not an executable script")
+    return True
+
+
+def check_output_validator(package, compiler, problems):
+    folder = os.path.join(package, "output_validators/mstcheck")
+    built = subprocess.run(["sh", "./build"], cwd=folder, capture_output=True, timeout=300,
+                           env=dict(os.environ, CXX=compiler))
+    run_path = os.path.join(folder, "run")
+    if built.returncode != 0 or not os.access(run_path, os.X_OK):
+        problems.append("the output validator's build failed: %r" % built.stderr[-500:])
+        return
+    for part in ("sample", "secret"):
+        data = os.path.join(package, "data", part)
+        for name in sorted(n[:-3] for n in os.listdir(data) if n.endswith(".in")):
+            task, reference = os.path.join(data, name + ".in"), os.path.join(data, name + ".ans")
+            for output, wanted in ((read(reference), ACCEPTED), (WRONG_OUTPUT, REJECTED)):
+                with tempfile.TemporaryDirectory(prefix="feedback-") as feedback:
+                    judged = run([run_path, task, reference, feedback + "/"], stdin=output)
+                if judged.returncode != wanted:
+                    problems.append("output validator on %s/%s with %r: status %d, wanted %d" %
+                                    (part, name, output[:20], judged.returncode, wanted))
+
+
+def check_input_validator(package, compiler, work, problems):
+    program = os.path.join(work, "input-validator")
+    built = run([compiler, "-std=c++17", "-O2", "-o", program,
+                 os.path.join(package, "input_validators/mstjury/input_validator.cpp")])
+    if built.returncode != 0:
+        problems.append("the input validator does not compile alone: %r" % built.stderr[-500:])
+        return
+    for part in ("sample", "secret"):
+        data = os.path.join(package, "data", part)
+        for name in sorted(n for n in os.listdir(data) if n.endswith(".in")):
+            checked = run([program], stdin=read(os.path.join(data, name)))
+            if checked.returncode != ACCEPTED:
+                problems.append("input validator rejects %s/%s: %r" % (part, name, checked.stderr))
+    for what, data in JUNK.items():
+        checked = run([program], stdin=data)
+        if checked.returncode != REJECTED or not checked.stderr:
+            problems.append("input validator on %s: status %d, %r" % (what, checked.returncode, checked.stderr))
+
+
+def check_refusals(jury, work, problems):
+    tests = os.path.join(work, "mixed")
+    write_tests(tests, {"good/": TESTS["t1/"], "costly/": (TESTS["t1/"][0], b"1\n3\n"),
+                        "loose": (b"3 3\n1 2 5 x\n2 3 4\n1 3 7\n", b"1\n2\n")})
+    package = os.path.join(work, "refused")
+    done = run([jury, "package", tests, package])
+    out = done.stdout.decode().splitlines()
+    if done.returncode != 1 or os.path.exists(package):
+        problems.append("unsound tests: status %d, package written %s" % (done.returncode, os.path.exists(package)))
+    for name in ("costly", "loose"):
+        if not any(line.startswith("%s/%s: not in a package: " % (tests, name)) for line in out):
+            problems.append("the refused test %s is not named: %r" % (name, out))
+    if any("/good:" in line for line in out) or out[-1:] != ["no package written: 2 tests refused"]:
+        problems.append("refusals: %r" % out)
+
+    busy = os.path.join(work, "busy")
+    os.makedirs(busy)
+    with open(os.path.join(busy, "keep"), "wb") as f:
+        f.write(b"x")
+    done = run([jury, "package", os.path.join(work, "tests"), busy])
+    if done.returncode != 2 or files_below(busy) != ["keep"]:
+        problems.append("a folder that is not empty: status %d, files %s" % (done.returncode, files_below(busy)))
+
+    named = os.path.join(work, "named")
+    done = run([jury, "package", os.path.join(work, "tests"), named, "t2", "t4"])
+    if done.returncode != 0 or files_below(os.path.join(named, "data", "sample")) != \
+            ["t2.ans", "t2.in", "t4.ans", "t4.in"]:
+        problems.append("named samples: status %d, %r" % (done.returncode, done.stderr))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--jury", required=True)
+    parser.add_argument("--examples", required=True)
+    parser.add_argument("--compiler", default=shutil.which("g++") or shutil.which("c++") or "c++")
+    options = parser.parse_args()
+    tally = harness.Tally()
+    with tempfile.TemporaryDirectory(prefix="jury-package-") as work:
+        tests = os.path.join(work, "tests")
+        write_tests(tests, TESTS)
+        package = os.path.join(work, "mst")
+        done = run([options.jury, "package", tests, package])
+        problems = []
+        if done.returncode != 0:
+            problems.append("package: status %d, %r %r" % (done.returncode, done.stdout, done.stderr))
+        tally.record("package written", problems)
+        if done.returncode == 0:
+            problems = []
+            if check_layout(package, options.examples, problems):
+                tally.record("package layout", problems)
+                problems = []
+                check_output_validator(package, options.compiler, problems)
+                tally.record("output validator built and run", problems)
+                problems = []
+                check_input_validator(package, options.compiler, work, problems)
+                tally.record("input validator on the tests and on junk", problems)
+            else:
+                tally.record("package layout", problems)
+        problems = []
+        check_refusals(options.jury, work, problems)
+        tally.record("refusals and named samples", problems)
+    return tally.finish()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
