@@ -60,7 +60,7 @@ void fail_before_pass(const Text& why, Answer answer_with) {
     end(ANSWER_RETURNED);
 }
 
-void to_standard_error(const Text& line) { platform::capture::write_standard_error(line.bytes(), line.size()); }
+void to_standard_error(const Text& line) { platform::write_standard_error(line.bytes(), line.size()); }
 
 void to_standard_output(const Text& line) { platform::system_write_standard_output(line.bytes(), line.size()); }
 

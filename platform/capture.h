@@ -70,8 +70,6 @@ Handle standard_input();
 // system without such names, or one where the pass's open may not stand
 // beside the judge's own handle: Windows).
 bool standard_input_name(char (&name)[256]);
-// Best effort, like write_standard_output.
-void write_standard_error(const char* text, std::int32_t size);
 // True when NAME is gone afterwards.
 bool remove_file(const char* name);
 

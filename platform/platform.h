@@ -92,6 +92,9 @@ void back_table_ahead(void* table, std::size_t size);
 
 // Best effort: if standard output cannot take the bytes they are lost.
 void write_standard_output(const char* text, std::int32_t size);
+// The same for standard error, which the checker never writes; the
+// adapters' judges read it.
+void write_standard_error(const char* text, std::int32_t size);
 
 [[noreturn]] void exit_process(std::int32_t status);
 

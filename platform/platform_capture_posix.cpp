@@ -28,16 +28,6 @@ bool standard_input_name(char (&name)[256]) {
     return true;
 }
 
-void write_standard_error(const char* text, std::int32_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(STDERR_FILENO, text, static_cast<std::size_t>(size));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        text += n;
-        size -= static_cast<std::int32_t>(n);
-    }
-}
-
 bool remove_file(const char* name) { return unlink(name) == 0 || errno == ENOENT; }
 
 }  // namespace platform::capture

@@ -12,17 +12,6 @@ Handle standard_input() { return reinterpret_cast<Handle>(GetStdHandle(STD_INPUT
 // instead.
 bool standard_input_name(char (&)[256]) { return false; }
 
-void write_standard_error(const char* text, std::int32_t size) {
-    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-    if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
-    while (size > 0) {
-        DWORD count = 0;
-        if (!WriteFile(error, text, static_cast<DWORD>(size), &count, nullptr) || count == 0) return;
-        text += count;
-        size -= static_cast<std::int32_t>(count);
-    }
-}
-
 bool remove_file(const char* name) {
     char system_name[256];
     std::int32_t n = 0;

@@ -290,15 +290,26 @@ bool seek(Handle h, std::int64_t offset) {
     return lseek(static_cast<int>(h), static_cast<off_t>(offset), SEEK_SET) == offset;
 }
 
-void MSTCHECK_SYSTEM(write_standard_output)(const char* text, std::int32_t size) {
+namespace {
+
+// Best effort: what the stream does not take is lost.
+void write_whole(int fd, const char* text, std::int32_t size) {
     while (size > 0) {
-        const ssize_t n = ::write(STDOUT_FILENO, text, static_cast<std::size_t>(size));
+        const ssize_t n = ::write(fd, text, static_cast<std::size_t>(size));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;
         text += n;
         size -= static_cast<std::int32_t>(n);
     }
 }
+
+}  // namespace
+
+void MSTCHECK_SYSTEM(write_standard_output)(const char* text, std::int32_t size) {
+    write_whole(STDOUT_FILENO, text, size);
+}
+
+void write_standard_error(const char* text, std::int32_t size) { write_whole(STDERR_FILENO, text, size); }
 
 void* zeroed_memory(std::size_t size) {
     void* const memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

@@ -332,8 +332,11 @@ bool seek(Handle h, std::int64_t offset) {
     return !(low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR);
 }
 
-void MSTCHECK_SYSTEM(write_standard_output)(const char* text, std::int32_t size) {
-    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+namespace {
+
+// Best effort: what the stream does not take is lost.
+void write_whole(DWORD stream, const char* text, std::int32_t size) {
+    const HANDLE out = GetStdHandle(stream);
     if (out == nullptr || out == INVALID_HANDLE_VALUE) return;
     while (size > 0) {
         DWORD count = 0;
@@ -342,6 +345,14 @@ void MSTCHECK_SYSTEM(write_standard_output)(const char* text, std::int32_t size)
         size -= static_cast<std::int32_t>(count);
     }
 }
+
+}  // namespace
+
+void MSTCHECK_SYSTEM(write_standard_output)(const char* text, std::int32_t size) {
+    write_whole(STD_OUTPUT_HANDLE, text, size);
+}
+
+void write_standard_error(const char* text, std::int32_t size) { write_whole(STD_ERROR_HANDLE, text, size); }
 
 void* zeroed_memory(std::size_t size) { return VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE); }
 
