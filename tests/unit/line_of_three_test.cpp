@@ -35,15 +35,9 @@ Line read_line(textio::TextFile& f) {
     return {l.a, l.b, l.c, textio::io_error};
 }
 
-// The plain twin of every line read: the general rules, step by step.
 Line read_steps(textio::TextFile& f) {
-    Line l{};
-    l.a = textio::read_unsigned_general(f);
-    l.b = textio::read_unsigned_general(f);
-    l.c = textio::read_signed_general(f);
-    textio::skip_line_general(f);
-    l.sticky = textio::io_error;
-    return l;
+    const textio::LineOfThree l = line_by_general_steps(f);
+    return {l.a, l.b, l.c, textio::io_error};
 }
 
 // The reader's steps: the scalar one, and the SSE2 one where there is one.

@@ -74,6 +74,15 @@ bool reads_only_zeros_by(Path path, textio::TextFile& f) {
     return path == Path::in_place ? textio::reads_only_zeros(f) : textio::reads_only_zeros_general(f);
 }
 
+textio::LineOfThree line_by_general_steps(textio::TextFile& f) {
+    textio::LineOfThree l{};
+    l.a = textio::read_unsigned_general(f);
+    l.b = textio::read_unsigned_general(f);
+    l.c = textio::read_signed_general(f);
+    textio::skip_line_general(f);
+    return l;
+}
+
 void run_script(textio::TextFile& f, const std::vector<Step>& steps, Path path) {
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const Step& s = steps[i];

@@ -53,6 +53,10 @@ std::uint32_t read_unsigned_by(Path path, textio::TextFile& f);
 void skip_line_by(Path path, textio::TextFile& f);
 bool reads_only_zeros_by(Path path, textio::TextFile& f);
 
+// The plain twin of every line read of three numbers: the general rules,
+// step by step.
+textio::LineOfThree line_by_general_steps(textio::TextFile& f);
+
 // Performs STEPS on F by PATH and checks every result and the sticky error
 // after it.
 void run_script(textio::TextFile& f, const std::vector<Step>& steps, Path path = Path::in_place);

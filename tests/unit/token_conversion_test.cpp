@@ -352,13 +352,8 @@ struct LineRead {
 void PrintTo(const LineRead& l, std::ostream* os) { *os << l.a << " " << l.b << " " << l.c << " code " << l.code; }
 
 LineRead general_steps(textio::TextFile& f) {
-    LineRead l{};
-    l.a = textio::read_unsigned_general(f);
-    l.b = textio::read_unsigned_general(f);
-    l.c = textio::read_signed_general(f);
-    textio::skip_line_general(f);
-    l.code = textio::take_io_error();
-    return l;
+    const textio::LineOfThree l = line_by_general_steps(f);
+    return {l.a, l.b, l.c, textio::take_io_error()};
 }
 
 TEST_F(TokensInLines, EveryPlaceOfTheLineAgreesWithTheGeneralRules) {
