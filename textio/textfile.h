@@ -90,9 +90,9 @@ inline bool reads_only_zeros(TextFile& f);
 // read found something wrong.
 inline std::int64_t next_byte_offset(const TextFile& f) { return f.buffer_offset + f.position; }
 
-// The report side: create (never through a link), collect bytes, and on
-// close hand them to the system in one write (101 when it does not take
-// them all).
+// The report side: create a new file (never opening one that stood under
+// the name), collect bytes, and on close hand them to the system in one
+// write (101 when it does not take them all).
 void open_for_writing(TextFile& f, const char* name);
 void write_bytes(TextFile& f, const char* bytes, std::int32_t size);
 void write_line_end(TextFile& f);
