@@ -220,17 +220,16 @@ inline bool usable() {
     return _mm_cvtsi32_si128(8 * (bytes - n));
 }
 
-// The SSE2 twin of fast::plain_line_of_three: the same result for every
-// line. It takes the usual edge line, "A B W" with a space behind A and
+// The numbers of the usual edge line at P: "A B W" with a space behind A and
 // behind B, A and B of 1 to 4 digits (a point is at most 4096) and W of 1 to
-// 9, all in the first 31 bytes; any other line goes to the scalar step. The
-// first 32 bytes are classed at once: the first three bytes in them that are
-// no digits are the two spaces and the byte behind W. The digits then go to
-// the tops of their lanes, A and B in 32 bits each and W in 64, and come
-// together in two multiply-adds: pairs of digits, then fours.
-template <bool SIGNED_LAST>
-[[gnu::always_inline, MSTCHECK_SSE2_TARGET]] inline const unsigned char* plain_line_of_three(const unsigned char* p,
-                                                                                             LineOfThree& line) {
+// 9, all in the first 31 bytes. Returns the byte behind W, or null for any
+// other line, leaving LINE undefined. The first 32 bytes are classed at
+// once: the first three bytes in them that are no digits are the two spaces
+// and the byte behind W. The digits then go to the tops of their lanes, A
+// and B in 32 bits each and W in 64, and come together in two multiply-adds:
+// pairs of digits, then fours.
+[[gnu::always_inline, MSTCHECK_SSE2_TARGET]] inline const unsigned char* usual_numbers(const unsigned char* p,
+                                                                                       LineOfThree& line) {
     // Byte 31 counts as no digit: it ends every run, and a line that
     // reaches it goes to the scalar step.
     const std::uint32_t not_digit = ~(digit_bits(p) | digit_bits(p + 16) << 16) | 0x80000000u;
@@ -241,7 +240,7 @@ template <bool SIGNED_LAST>
     const int a_digits = a_end, b_digits = b_end - a_end - 1, w_digits = w_end - b_end - 1;
     if (((a_digits - 1u) | (b_digits - 1u)) >= 4u || w_digits - 1u >= 9u || w_end == 31 || p[a_end] != ' ' ||
         p[b_end] != ' ')
-        return fast::plain_line_of_three<SIGNED_LAST>(p, line);
+        return nullptr;
 
     const __m128i a = _mm_sll_epi32(_mm_loadu_si32(p), to_top(4, a_digits));
     const __m128i b = _mm_sll_epi32(_mm_loadu_si32(p + a_end + 1), to_top(4, b_digits));
@@ -264,11 +263,20 @@ template <bool SIGNED_LAST>
                       static_cast<std::uint32_t>(_mm_extract_epi16(fours, 6));
     if (w_digits == 9) m = m * 10 + (p[w_end - 1] - '0');
     line.c = static_cast<std::int32_t>(m);
-    // From here on as the scalar step goes on.
-    p += w_end;
-    if (*p == '\n') return p + 1;
-    if (!ends_token(*p)) return nullptr;
-    return past_line_end(p);
+    return p + w_end;
+}
+
+// The SSE2 twin of fast::plain_line_of_three: the same result for every
+// line. The usual line's numbers by usual_numbers, and from the byte behind
+// W on as the scalar step goes on; any other line by the scalar step.
+template <bool SIGNED_LAST>
+[[gnu::always_inline, MSTCHECK_SSE2_TARGET]] inline const unsigned char* plain_line_of_three(const unsigned char* p,
+                                                                                             LineOfThree& line) {
+    const unsigned char* const behind = usual_numbers(p, line);
+    if (behind == nullptr) return fast::plain_line_of_three<SIGNED_LAST>(p, line);
+    if (*behind == '\n') return behind + 1;
+    if (!ends_token(*behind)) return nullptr;
+    return past_line_end(behind);
 }
 
 }  // namespace sse2

@@ -75,6 +75,9 @@ private:
     // True when the operation may consume: no error pending, the file open
     // for reading; otherwise the scanner's own operation does what it does.
     bool ready();
+    // The first byte of the next line when the line at P is one that
+    // plain_line takes, else null; notes in LINE what it read.
+    const unsigned char* behind_plain_line(const unsigned char* p, EdgeLineSeen& line) const;
     // Past the blanks, counting their line ends; false at the end of the
     // data.
     bool past_blanks(TokenSeen& seen);
@@ -93,20 +96,24 @@ private:
     std::int64_t line_ = 1;
 };
 
-[[gnu::always_inline]] inline bool TracedReader::plain_line(EdgeLineSeen& line) {
-    if (!fast::usable(f_)) return false;
+[[gnu::always_inline]] inline const unsigned char* TracedReader::behind_plain_line(const unsigned char* p,
+                                                                                  EdgeLineSeen& line) const {
+#if defined(__SSE2__)
+    // The usual line, nothing behind W but its LF, by the checker's SSE2
+    // step where SSE2 is the baseline; the 32-bit build keeps the scalar
+    // steps, as it would need a CPUID test and a copy of the jury's loop.
+    if (const unsigned char* behind = fast::sse2::usual_numbers(p, line.numbers); behind && *behind == '\n')
+        return behind + 1;
+#endif
     constexpr std::uint32_t END_POINT_LIMIT = magnitude_limit(false, 10, false);
-    const unsigned char* const start = f_.buffer + f_.position;
-    const unsigned char* p = start;
-    if (!(p = fast::digits(p, END_POINT_LIMIT, line.numbers.a)) || !is_gap(*p)) return false;
-    if (!(p = fast::digits(p + 1, END_POINT_LIMIT, line.numbers.b)) || !is_gap(*p)) return false;
+    if (!(p = fast::digits(p, END_POINT_LIMIT, line.numbers.a)) || !is_gap(*p)) return nullptr;
+    if (!(p = fast::digits(p + 1, END_POINT_LIMIT, line.numbers.b)) || !is_gap(*p)) return nullptr;
     const bool negative = p[1] == '-';
     std::uint32_t m;
-    if (!(p = fast::digits(p + 1 + negative, magnitude_limit(true, 10, negative), m))) return false;
+    if (!(p = fast::digits(p + 1 + negative, magnitude_limit(true, 10, negative), m))) return nullptr;
     line.numbers.c = static_cast<std::int32_t>(negative ? 0u - m : m);
-    line.text = {};
     if (*p != '\n' && *p != '\r') {
-        if (!is_gap(*p)) return false;
+        if (!is_gap(*p)) return nullptr;
         while (*p != '\n' && *p != '\r' && *p != fast::END_MARK) {
             if (*p > 32 && line.text.at < 0) line.text = {f_.buffer_offset + (p - f_.buffer), line_};
             ++p;
@@ -114,16 +121,19 @@ private:
     }
     // The sentinel 26 closes the buffer, so a LF found here, and one behind
     // a CR, lies inside the data.
-    if (*p == '\n') {
-        ++p;
-    } else if (*p == '\r' && p[1] == '\n') {
-        p += 2;
-    } else {
-        return false;
-    }
+    if (*p == '\n') return p + 1;
+    if (*p == '\r' && p[1] == '\n') return p + 2;
+    return nullptr;
+}
+
+[[gnu::always_inline]] inline bool TracedReader::plain_line(EdgeLineSeen& line) {
+    if (!fast::usable(f_)) return false;
+    line.text = {};
+    const unsigned char* const next = behind_plain_line(f_.buffer + f_.position, line);
+    if (next == nullptr) return false;
     line.start = {f_.buffer_offset + f_.position, line_};
     ++line_;
-    fast::commit(f_, p);
+    fast::commit(f_, next);
     return true;
 }
 

@@ -40,6 +40,9 @@ const std::vector<std::string> SOURCES = {
     "1\x00"
     "2 3\n",
     "2147483647 -2147483648 2147483648\n-2147483649 1 1\n",
+    // The widest numbers of the usual line, each then one digit wider, and
+    // the usual line with text or a CR behind it.
+    "4096 9999 999999999\n10000 1 1\n1 10000 1\n1 2 1000000000\n9999 1 12345678 x\n7 8 99999999\r\n",
 };
 
 // The line of each byte of DATA, and of the place behind it: line ends are
