@@ -1,6 +1,7 @@
 #include "jury/spanning_tree.h"
 
 #include <algorithm>
+#include <new>
 #include <numeric>
 #include <utility>
 
@@ -107,7 +108,15 @@ std::int32_t TreeEdges::edge_at(std::uint64_t position) const {
 }
 
 void TreeEdges::new_block() {
-    blocks_.push_back(std::make_unique_for_overwrite<Block>());
+    // A refusal goes where operator new takes one: to the new handler, else
+    // std::bad_alloc.
+    void* memory;
+    while ((memory = platform::block_memory(sizeof(Block))) == nullptr) {
+        const std::new_handler handler = std::get_new_handler();
+        if (handler == nullptr) throw std::bad_alloc();
+        handler();
+    }
+    blocks_.emplace_back(new (memory) Block);
     last_ = blocks_.back().get();
     free_ = BLOCK_EDGES;
 }

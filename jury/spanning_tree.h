@@ -3,18 +3,21 @@
 // every run. They come in the order of their numbers, so a sort by cost that
 // keeps the order of equal costs (a radix sort) gives that order.
 //
-// Memory: 8 bytes for each edge added, in blocks taken as the edges come,
-// so that it grows with the edge lines a task holds and never with the NE it
-// announces, and 8 bytes more for each gap in their numbers; a batch of at
+// Memory: 8 bytes for each edge added, in blocks of one huge page taken as
+// the edges come, so that it grows with the edge lines a task holds and never
+// with the NE it announces, and 8 bytes more for each gap in their numbers; a batch of at
 // most BATCH_MAX edges at a time for the sort.
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
+
+#include "platform/platform.h"
 
 namespace jury {
 
@@ -57,13 +60,18 @@ public:
     static constexpr std::size_t BUCKETS = std::size_t{1} << (31 - LOW_BITS);
 
 private:
-    static constexpr int BLOCK_BITS = 16;
+    // A block is one huge page: eight bytes an edge.
+    static constexpr int BLOCK_BITS = std::countr_zero(platform::HUGE_PAGE_BYTES / 8);
     static constexpr std::size_t BLOCK_EDGES = std::size_t{1} << BLOCK_BITS;
     // The edges in the order they came; an edge's place in that order is its
-    // position. Not zeroed: only what add writes is read.
+    // position. Only what add writes is read.
     struct Block {
         std::uint32_t cost[BLOCK_EDGES];
         std::uint32_t ends[BLOCK_EDGES];  // A << 16 | B
+    };
+    static_assert(sizeof(Block) == platform::HUGE_PAGE_BYTES);
+    struct GiveBack {
+        void operator()(Block* block) const { platform::release_block_memory(block, sizeof(Block)); }
     };
     // From POSITION on, the edges are numbered on from EDGE: numbers only
     // ascend, so only where one is left out is there an entry.
@@ -87,7 +95,7 @@ private:
     std::int32_t points_;
     std::size_t batch_limit_;
     std::size_t budget_;
-    std::vector<std::unique_ptr<Block>> blocks_;
+    std::vector<std::unique_ptr<Block, GiveBack>> blocks_;
     Block* last_ = nullptr;
     std::size_t free_ = 0;  // places left in the last block
     std::vector<Gap> gaps_;

@@ -81,6 +81,17 @@ bool seek(Handle h, std::int64_t offset);
 // ends; null when the system cannot give them (an address-space limit).
 void* zeroed_memory(std::size_t size);
 
+// The huge page of x86-64 and arm64: the smallest table worth one.
+inline constexpr std::size_t HUGE_PAGE_BYTES = std::size_t{2} << 20;
+
+// SIZE bytes of fresh zeroed memory, SIZE a multiple of HUGE_PAGE_BYTES, for
+// a block that its owner writes front to back and gives back whole with
+// release_block_memory. Where the system has huge pages the block starts at
+// a huge-page boundary and is asked for them: one fault for each 2 MiB
+// instead of 512. Null when the system cannot give the bytes.
+void* block_memory(std::size_t size);
+void release_block_memory(void* block, std::size_t size);
+
 // For a zeroed table that the caller is about to write front to back: the
 // system is asked to back a table of 2 MiB and more with huge pages, and a
 // helper thread has it back a table of some megabytes with memory at once,

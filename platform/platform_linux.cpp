@@ -1,5 +1,6 @@
 // The Linux-only part of the POSIX layer: a table's pages asked for as huge
-// pages, and the helper that backs them ahead of the writes. Where the
+// pages, blocks placed where huge pages can back them, and the helper that
+// backs a table ahead of the writes. Where the
 // system headers lack a request (MADV_POPULATE_WRITE before Linux 5.14, or
 // another system), that step is left out: the writes fault the pages in
 // themselves.
@@ -17,8 +18,6 @@ namespace platform {
 
 namespace {
 
-// The smallest table worth a huge page: one huge page on x86-64 and arm64.
-constexpr std::size_t HUGE_BYTES_MIN = std::size_t{2} << 20;
 // Below this a thread costs more than the zero-filling it would move.
 constexpr std::size_t AHEAD_BYTES_MIN = std::size_t{4} << 20;
 
@@ -94,9 +93,32 @@ void start_helper(const Pages&) {}
 
 }  // namespace
 
+void* block_memory(std::size_t size) {
+    // A huge page backs only a whole aligned 2 MiB of a mapping, and a
+    // mapping starts on a small page: room for sliding the block to the next
+    // boundary is taken with it and given back at once. Where that room does
+    // not fit under an address-space limit, the block goes without.
+    void* taken = size <= SIZE_MAX - HUGE_PAGE_BYTES
+                      ? mmap(nullptr, size + HUGE_PAGE_BYTES, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                      : MAP_FAILED;
+    if (taken == MAP_FAILED) {
+        taken = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        return taken == MAP_FAILED ? nullptr : taken;
+    }
+    const auto start = reinterpret_cast<std::uintptr_t>(taken);
+    const std::uintptr_t block = (start + HUGE_PAGE_BYTES - 1) / HUGE_PAGE_BYTES * HUGE_PAGE_BYTES;
+    const std::uintptr_t end = block + size;
+    if (block > start) munmap(taken, block - start);
+    munmap(reinterpret_cast<void*>(end), start + size + HUGE_PAGE_BYTES - end);
+    ask_for_huge_pages({block, end});
+    return reinterpret_cast<void*>(block);
+}
+
+void release_block_memory(void* block, std::size_t size) { munmap(block, size); }
+
 void back_table_ahead(void* table, std::size_t size) {
     static bool done = false;
-    if (done || size < HUGE_BYTES_MIN) return;
+    if (done || size < HUGE_PAGE_BYTES) return;
     done = true;
     const Pages pages = whole_pages(table, size);
     if (pages.end == pages.first) return;

@@ -356,6 +356,11 @@ void write_standard_error(const char* text, std::int32_t size) { write_whole(STD
 
 void* zeroed_memory(std::size_t size) { return VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE); }
 
+// Large pages need a privilege that a judge's account does not hold: a
+// block is committed memory like any other.
+void* block_memory(std::size_t size) { return zeroed_memory(size); }
+void release_block_memory(void* block, std::size_t) { VirtualFree(block, 0, MEM_RELEASE); }
+
 // Windows has no request that backs fresh pages without writing them, and
 // a helper that wrote them would race the caller's stores: the writes fault
 // the pages in themselves.

@@ -1,8 +1,12 @@
 // The helper that backs the edge table ahead of the writes: it must make
 // every page of the table resident, and it must never change a byte, not
 // even one that the caller stores while it runs. Before it, a table of 2 MiB
-// and more is asked for huge pages.
+// and more is asked for huge pages. The jury's blocks: on a huge-page
+// boundary, asked for huge pages, and no more address space held than the
+// block, also where an address-space limit leaves no room to align it.
+#include <errno.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -116,6 +120,59 @@ TEST(TableAheadDeathTest, TableOfTwoMebibytesIsAskedForHugePages) {
 TEST(TableAheadDeathTest, SmallerTableIsNotAskedForHugePages) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(back_fresh_table((std::size_t{2} << 20) - PAGE), testing::ExitedWithCode(1), "");
+}
+
+constexpr std::size_t HUGE = platform::HUGE_PAGE_BYTES;
+
+// Whether any page of the SIZE bytes at ADDRESS is mapped.
+bool mapped(const void* address, std::size_t size) {
+    static unsigned char vector[TABLE_BYTES / PAGE];
+    return !(mincore(const_cast<void*>(address), size, vector) != 0 && errno == ENOMEM);
+}
+
+TEST(BlockMemory, StartsOnAHugePageAndHoldsNothingBeyondItsBytes) {
+    constexpr std::size_t SIZE = 2 * HUGE;
+    auto* const block = static_cast<unsigned char*>(platform::block_memory(SIZE));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % HUGE, 0u);
+    // The room taken to slide the block behind its end is given back.
+    EXPECT_FALSE(mapped(block + SIZE, PAGE));
+    if (kernel_has_huge_pages()) {
+        EXPECT_TRUE(marked_for_huge_pages(block + SIZE / 2));
+    }
+    std::size_t nonzero = 0;
+    for (std::size_t i = 0; i < SIZE; ++i) nonzero += block[i] != 0;
+    EXPECT_EQ(nonzero, 0u);
+    block[SIZE - 1] = 1;
+    platform::release_block_memory(block, SIZE);
+    EXPECT_FALSE(mapped(block, SIZE));
+}
+
+// The address space this process holds, from /proc/self/status.
+std::size_t address_space_bytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
+    return 0;
+}
+
+// Under a limit that holds one block of SIZE and not the room to align it:
+// exits 0 when that block is given and a second one is refused.
+[[noreturn]] void block_without_room(std::size_t size) {
+    const std::size_t held = address_space_bytes();
+    if (held == 0) std::_Exit(2);
+    const rlimit limit{held + size + HUGE / 2, held + size + HUGE / 2};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2);
+    void* const block = platform::block_memory(size);
+    if (block == nullptr) std::_Exit(1);
+    static_cast<unsigned char*>(block)[size - 1] = 1;
+    std::_Exit(platform::block_memory(size) == nullptr ? 0 : 1);
+}
+
+TEST(BlockMemoryDeathTest, UnderAnAddressSpaceLimitTheBlockGoesWithoutTheRoom) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(block_without_room(HUGE), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
