@@ -6,8 +6,10 @@ DATA, then runs every program on each task in turn, the order rotating from
 one repetition to the next so that none always runs first in a warm cache,
 and prints the median wall time and peak memory of each, with the ratios
 mstcheck / floor and peer / mstcheck and the targets they are held to. Then,
-on the largest task, the checker's processor time against that of `cat` in
-pairs of runs, with its page faults, and, given the Windows build, the user
+on the largest task, the checker's processor time against that of `cat`, in
+runs of cat, the table floor (bench-table-floor: the reading and the table
+without the parsing) and the checker, with its page faults, and, given the
+Windows build, the user
 time of mstcheck.exe under wine against the Linux build's. Each run goes
 through bench-launch, which times it and takes its peak memory and faults.
 
@@ -177,26 +179,37 @@ def measure_limited(build, data):
 
 def measure_against_cat(build, task, repetitions):
     """The checker's processor time (user and system) against that of `cat
-    input > /dev/null` in pairs of runs, one right after the other, so that
-    both meet the same load of the machine; and its minor page faults, which
-    the table's fresh pages are most of."""
+    input > /dev/null` in runs one right after the other, so that all meet
+    the same load of the machine; and its minor page faults, which the
+    table's fresh pages are most of. Between the two, the table floor: the
+    pass's reading and table without its parsing, what the machine charges
+    for those alone."""
     table = programs(build, task)
-    print("\nprocessor time against a plain copy on the largest task, in pairs: cat, then mstcheck")
-    print(f"  {'pair':<5} {'cat s':>7} {'mstcheck s':>11} {'ratio':>6} {'minor faults':>13} {'peak MiB':>9}")
-    ratios, faults, peaks = [], [], []
+    floor = ([os.path.join(build, "bench-table-floor"), os.path.join(task, "input")], True)
+    print("\nprocessor time against a plain copy on the largest task, in threes: cat, the table floor "
+          "(reading and table, no parsing), mstcheck")
+    print(f"  {'run':<5} {'cat s':>7} {'floor s':>8} {'mstcheck s':>11} {'ratio':>6} {'floor ratio':>12} "
+          f"{'minor faults':>13} {'peak MiB':>9}")
+    ratios, floor_ratios, faults, peaks = [], [], [], []
     for rep in range(max(repetitions, 5)):
         copy = run(build, *table["cat"])
         check("cat", copy, None)
+        floored = run(build, *floor)
+        check("table floor", floored, None)
         checker = run(build, *table["mstcheck"])
         check("mstcheck", checker, None)
         ratios.append(checker.cpu / max(copy.cpu, 1e-6))
+        floor_ratios.append(floored.cpu / max(copy.cpu, 1e-6))
         faults.append(checker.faults)
         peaks.append(checker.peak_kib / 1024)
-        print(f"  {rep + 1:<5} {copy.cpu:7.3f} {checker.cpu:11.3f} {ratios[-1]:6.2f} {checker.faults:13d} "
-              f"{peaks[-1]:9.1f}")
+        print(f"  {rep + 1:<5} {copy.cpu:7.3f} {floored.cpu:8.3f} {checker.cpu:11.3f} {ratios[-1]:6.2f} "
+              f"{floor_ratios[-1]:12.2f} {checker.faults:13d} {peaks[-1]:9.1f}")
     ratio, fault = statistics.median(ratios), statistics.median(faults)
     print(f"  {'mstcheck cpu / cat cpu':<26} {ratio:8.2f}   (median; least {min(ratios):.2f}, most {max(ratios):.2f})"
           f"   {verdict_of(ratio, 'mstcheck cpu / cat cpu')}")
+    floor_ratio = statistics.median(floor_ratios)
+    print(f"  {'floor cpu / cat cpu':<26} {floor_ratio:8.2f}   (median; least {min(floor_ratios):.2f}, most "
+          f"{max(floor_ratios):.2f}): the parsing has {ratio - floor_ratio:.2f} of the checker's ratio")
     print(f"  {'mstcheck minor faults':<26} {fault:8.0f}   (median)   {verdict_of(fault, 'mstcheck minor faults')}")
     print(f"  {'mstcheck peak':<26} {max(peaks):8.1f} MiB   {verdict_of(max(peaks), 'mstcheck MiB')}")
 
@@ -219,7 +232,7 @@ def measure_windows(build, task, repetitions, exe, prefix):
         # first timed run.
         boot = []
         if not os.path.exists(os.path.join(prefix, "system.reg")):
-            print(f"\ncreating a wine prefix of about 1.3 GB in {prefix} (kept for the next run)", flush=True)
+            print(f"\ncreating a wine prefix of about 0.6 GB in {prefix} (kept for the next run)", flush=True)
             boot = ["-i"]
         subprocess.run(["wineboot", *boot], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
