@@ -1,13 +1,48 @@
 #include "fuzz_support.h"
 
 #include <cstdarg>
+#include <cstddef>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+
 namespace fuzz {
+
+namespace {
+
+constexpr char FILLERS[] = {' ', '\n', '\r', '\t', '\0', '\f', '0', 'z'};
+
+std::string repeated(std::string_view bytes, std::size_t times) {
+    std::string out;
+    out.reserve(bytes.size() * times);
+    for (std::size_t i = 0; i < times; ++i) out.append(bytes);
+    return out;
+}
+
+}  // namespace
+
+std::string laid_out(std::string_view header, std::string_view content) {
+    const auto h = [&](std::size_t i) { return i < header.size() ? static_cast<unsigned char>(header[i]) : 0u; };
+    const std::size_t buffer = textio::BUFFER_BYTES;
+    const char filler = FILLERS[h(2) % sizeof FILLERS];
+    switch (h(0) & 3) {
+        case 1: {
+            std::string out(buffer - h(1), filler);
+            out.append(content);
+            if ((h(0) & 4) != 0) out.append(buffer, filler);
+            return out;
+        }
+        case 2:
+            if (content.empty()) return {};
+            return repeated(content, (buffer + h(1)) / content.size() + 2);
+        case 3: return repeated(content, h(1) + 1);
+        default: return std::string(content);
+    }
+}
 
 std::vector<std::string_view> sections(const std::uint8_t* data, std::size_t size, std::size_t count) {
     std::string_view rest(reinterpret_cast<const char*>(data), size);
@@ -21,6 +56,30 @@ std::vector<std::string_view> sections(const std::uint8_t* data, std::size_t siz
     out.push_back(rest);
     out.resize(count);
     return out;
+}
+
+textio::TextFile& reading_file() {
+    static textio::TextFile* const file = new textio::TextFile;
+    return *file;
+}
+
+ReadingInput open_reading_input(const std::uint8_t* data, std::size_t size) {
+    static const std::string path = private_directory() + "/input";
+    textio::TextFile& file = reading_file();
+    const auto parts = sections(data, size, 2);
+    ReadingInput input{parts[0], laid_out(parts[0], parts[1])};
+    write_file(path, input.bytes);
+    std::memset(&file, 0, offsetof(textio::TextFile, buffer));
+    std::memset(file.buffer, '7', sizeof file.buffer);
+    textio::io_error = 0;
+    textio::open_for_reading(file, path.c_str());
+    if (textio::io_error != 0) fail("cannot open %s: %u", path.c_str(), textio::io_error);
+    return input;
+}
+
+std::size_t repeat_count(unsigned char op) {
+    const unsigned high = op >> 4;
+    return high < 8 ? 1 : std::size_t{1} << (2 * (high - 7));
 }
 
 std::string private_directory() {

@@ -11,7 +11,9 @@ has none. OUT_DIR/scanner gets every file of
 every case under a few operation sequences: the task input's line reads one
 by one and in one step, the edge reader's line reader, the contestant loop,
 and these again with the bytes placed across the end of the read buffer or
-repeated past it. Setup scripts are not run: a file that only a setup makes
+repeated past it. OUT_DIR/traced gets every file under the jury tool's
+sequences: the task input by edge lines in place, and by single reads, laid
+out the same ways. Setup scripts are not run: a file that only a setup makes
 is passed as a missing one. tools/fuzz --merge minimizes the result into the
 corpus kept in tests/fuzz/corpus.
 """
@@ -73,6 +75,23 @@ SCANNER_HEADERS = [
 ]
 
 
+# Traced-read operations (low 4 bits); repeat classes as the scanner's.
+T_SIGNED, T_UNSIGNED, T_SKIP, T_EDGE_LINE = range(4)
+T_TASK = [T_SIGNED, T_SIGNED, T_SKIP, repeat(T_EDGE_LINE, 3), T_UNSIGNED, T_UNSIGNED, T_SIGNED, T_SKIP,
+          repeat(T_EDGE_LINE, 2)]
+T_READS = [T_SIGNED, T_SIGNED, T_SKIP] + [T_UNSIGNED, T_UNSIGNED, T_SIGNED, T_SKIP] * 8 + [repeat(T_SIGNED, 2)]
+T_REFERENCE = [repeat(T_SIGNED, 4)]
+TRACED_HEADERS = [
+    (0, 0, 0, T_TASK),
+    (1, 5, 0, T_TASK),
+    (1, 0, 1, T_READS),
+    (2, 0, 0, T_TASK),
+    (3, 7, 0, T_READS),
+    (0, 0, 0, T_REFERENCE),
+    (5, 1, 2, T_TASK),
+]
+
+
 def read(path):
     with open(path, "rb") as f:
         return f.read()
@@ -120,9 +139,9 @@ def run_input(case):
     return SEPARATOR.join([control, args[0]] + contents + [report])
 
 
-def scanner_inputs(case):
+def reading_inputs(case, headers):
     for data in case_files(case).values():
-        for layout, parameter, filler, ops in SCANNER_HEADERS:
+        for layout, parameter, filler, ops in headers:
             yield bytes([layout, parameter, filler] + ops) + SEPARATOR + data
 
 
@@ -138,7 +157,8 @@ def main():
     cases = [harness.Case(os.path.join(cases_dir, c)) for c in sorted(os.listdir(cases_dir))
              if os.path.isdir(os.path.join(cases_dir, c))]
     write_all(os.path.join(out_dir, "run"), filter(None, (run_input(c) for c in cases)))
-    write_all(os.path.join(out_dir, "scanner"), (i for c in cases for i in scanner_inputs(c)))
+    write_all(os.path.join(out_dir, "scanner"), (i for c in cases for i in reading_inputs(c, SCANNER_HEADERS)))
+    write_all(os.path.join(out_dir, "traced"), (i for c in cases for i in reading_inputs(c, TRACED_HEADERS)))
 
 
 if __name__ == "__main__":

@@ -22,4 +22,6 @@ void read_lines_of_three(textio::TextFile& f, TakeLine take, void* context) {
     }
 }
 
+bool plain_line(textio::TracedReader& reader, textio::EdgeLineSeen& line) { return reader.plain_line(line); }
+
 }  // namespace fuzz::calls

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "textio/textfile.h"
+#include "textio/traced.h"
 
 namespace fuzz::calls {
 
@@ -21,5 +22,7 @@ textio::LineOfThree read_line_of_three(textio::TextFile& f);
 // (and the reader).
 using TakeLine = bool (*)(const textio::LineOfThree& line, bool only_zeros_left, void* context);
 void read_lines_of_three(textio::TextFile& f, TakeLine take, void* context);
+// The traced reads' in-place edge line, inline in textio/traced.h.
+bool plain_line(textio::TracedReader& reader, textio::EdgeLineSeen& line);
 
 }  // namespace fuzz::calls

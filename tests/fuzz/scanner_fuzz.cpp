@@ -6,13 +6,7 @@
 // (AddressSanitizer).
 //
 // Input: HEADER, three bytes 254, then the file's bytes.
-//   HEADER[0]  layout: 0 the bytes as they stand; 1 the bytes behind a filler
-//              that ends HEADER[1] bytes short of the read buffer's size, and
-//              with bit 2 also a buffer's worth of filler after them;
-//              2 the bytes repeated past the buffer's size plus HEADER[1];
-//              3 the bytes repeated HEADER[1] + 1 times
-//   HEADER[2]  the filler byte: blank, LF, CR, tab, byte 0, form feed, digit 0
-//              or z
+//   HEADER[0..2] how the file's bytes are laid out (fuzz::laid_out)
 //   HEADER[3..] one operation per byte: low 4 bits (modulo 9) read signed,
 //              read unsigned, line skip, end-of-data test, reads-only-zeros,
 //              take I/O error, close, line of three then take I/O error, the
@@ -37,45 +31,11 @@ namespace {
 // nothing that a few of them would not show.
 constexpr std::size_t OPERATIONS_MAX = 1 << 16;
 constexpr std::size_t WORK_MAX = std::size_t{1} << 27;
-constexpr char FILLERS[] = {' ', '\n', '\r', '\t', '\0', '\f', '0', 'z'};
-
-std::string directory;
-textio::TextFile* file = nullptr;  // on the heap: a redzone right behind the buffer
-
-std::string repeated(std::string_view bytes, std::size_t times) {
-    std::string out;
-    out.reserve(bytes.size() * times);
-    for (std::size_t i = 0; i < times; ++i) out.append(bytes);
-    return out;
-}
-
-std::string file_bytes(std::string_view header, std::string_view content) {
-    const auto h = [&](std::size_t i) { return i < header.size() ? static_cast<unsigned char>(header[i]) : 0u; };
-    const std::size_t buffer = textio::BUFFER_BYTES;
-    const char filler = FILLERS[h(2) % sizeof FILLERS];
-    switch (h(0) & 3) {
-        case 1: {
-            std::string out(buffer - h(1), filler);
-            out.append(content);
-            if ((h(0) & 4) != 0) out.append(buffer, filler);
-            return out;
-        }
-        case 2:
-            if (content.empty()) return {};
-            return repeated(content, (buffer + h(1)) / content.size() + 2);
-        case 3: return repeated(content, h(1) + 1);
-        default: return std::string(content);
-    }
-}
+textio::TextFile* const file = &fuzz::reading_file();
 
 constexpr unsigned LINE_READER = 8;
 
 unsigned operation(unsigned char op) { return (op & 15u) % 9; }
-
-std::size_t repeat_count(unsigned char op) {
-    const unsigned high = op >> 4;
-    return high < 8 ? 1 : std::size_t{1} << (2 * (high - 7));
-}
 
 // One input's operations so far, and what the model says must hold.
 struct Session {
@@ -222,35 +182,19 @@ void apply(unsigned char op, Session& s) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    directory = fuzz::private_directory();
-    file = new textio::TextFile;
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const auto parts = fuzz::sections(data, size, 2);
-    const std::string_view header = parts[0];
-    const std::string bytes = file_bytes(header, parts[1]);
-    const std::string path = directory + "/input";
-    fuzz::write_file(path, bytes);
-
-    // Stale token bytes behind the data: a scan that runs past the end of
-    // what was read finds digits there, not a friendly blank.
-    std::memset(file, 0, offsetof(textio::TextFile, buffer));
-    std::memset(file->buffer, '7', sizeof file->buffer);
-    textio::io_error = 0;
-    textio::open_for_reading(*file, path.c_str());
-    if (textio::io_error != 0) fuzz::fail("cannot open %s: %u", path.c_str(), textio::io_error);
+    const fuzz::ReadingInput input = fuzz::open_reading_input(data, size);
+    const std::string_view header = input.header;
+    const std::string& bytes = input.bytes;
 
     Session s{fuzz::ScannerModel(bytes), std::min(bytes.find('\x1A'), bytes.size())};
     for (std::size_t i = 3; i < header.size() && s.within_limits(); ++i) {
         const auto op = static_cast<unsigned char>(header[i]);
         if (operation(op) == LINE_READER) {
-            read_lines(repeat_count(op), s);
+            read_lines(fuzz::repeat_count(op), s);
             continue;
         }
-        for (std::size_t n = repeat_count(op); n > 0 && s.within_limits(); --n) {
+        for (std::size_t n = fuzz::repeat_count(op); n > 0 && s.within_limits(); --n) {
             const std::size_t looked_at = s.model.looked_at();
             const std::int32_t left_in_buffer = file->end - file->position;
             apply(op, s);
