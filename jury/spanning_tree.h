@@ -5,8 +5,8 @@
 //
 // Memory: 8 bytes for each edge added, in blocks of one huge page taken as
 // the edges come, so that it grows with the edge lines a task holds and never
-// with the NE it announces, and 8 bytes more for each gap in their numbers; a batch of at
-// most BATCH_MAX edges at a time for the sort.
+// with the NE it announces, and 8 bytes more for each gap in their numbers;
+// a batch of at most BATCH_MAX edges at a time for the sort.
 #pragma once
 
 #include <array>

@@ -1,9 +1,8 @@
 // The Linux-only part of the POSIX layer: a table's pages asked for as huge
 // pages, blocks placed where huge pages can back them, and the helper that
-// backs a table ahead of the writes. Where the
-// system headers lack a request (MADV_POPULATE_WRITE before Linux 5.14, or
-// another system), that step is left out: the writes fault the pages in
-// themselves.
+// backs a table ahead of the writes. Where the system headers lack a request
+// (MADV_POPULATE_WRITE before Linux 5.14, or another system), that step is
+// left out: the writes fault the pages in themselves.
 #include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
