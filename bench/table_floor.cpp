@@ -16,10 +16,11 @@
 
 #include "checker/graph.h"
 #include "textio/runtime.h"
+#include "textio/textfile.h"
 
 namespace {
 
-constexpr std::size_t BLOCK_BYTES = 1 << 20;
+constexpr std::size_t BLOCK_BYTES = textio::BUFFER_BYTES;
 unsigned char block[BLOCK_BYTES];
 // The largest task's line: "A B W" and LF, about 19.3 bytes.
 constexpr std::int64_t LINE_BYTES_TIMES_10 = 193;

@@ -34,6 +34,11 @@ textio::TextFile* const file = &fuzz::reading_file();
 
 bool is_line_end(unsigned char b) { return b == '\n' || b == '\r'; }
 
+// Byte I of BYTES; 0 past their end.
+unsigned char byte_at(const std::string& bytes, std::int64_t i) {
+    return i < static_cast<std::int64_t>(bytes.size()) ? static_cast<unsigned char>(bytes[i]) : 0;
+}
+
 // The line of each place of the file, counted as the places come: they
 // never go back. A line ends in LF, CR or CR LF.
 class Lines {
@@ -43,17 +48,13 @@ public:
     std::int64_t at(std::int64_t place) {
         if (place < at_) fuzz::fail("a place went back: %lld after %lld", (long long)place, (long long)at_);
         for (; at_ < place; ++at_) {
-            const auto b = byte(at_);
-            if (b == '\n' || (b == '\r' && byte(at_ + 1) != '\n')) ++line_;
+            const auto b = byte_at(bytes_, at_);
+            if (b == '\n' || (b == '\r' && byte_at(bytes_, at_ + 1) != '\n')) ++line_;
         }
         return line_;
     }
 
 private:
-    unsigned char byte(std::int64_t i) const {
-        return i < static_cast<std::int64_t>(bytes_.size()) ? static_cast<unsigned char>(bytes_[i]) : 0;
-    }
-
     const std::string& bytes_;
     std::int64_t at_ = 0;
     std::int64_t line_ = 1;
@@ -66,9 +67,7 @@ struct Session {
     Lines lines;
     std::size_t step = 0;
 
-    unsigned char byte(std::int64_t i) const {
-        return i < static_cast<std::int64_t>(bytes.size()) ? static_cast<unsigned char>(bytes[i]) : 0;
-    }
+    unsigned char byte(std::int64_t i) const { return byte_at(bytes, i); }
 };
 
 void check_place(const char* op, const textio::Place& place, Session& s) {
