@@ -87,9 +87,15 @@ std::uint16_t code_from_errno(int e, const char* name) {
     }
 }
 
-// Gives the handle up with CODE when the lock cannot be had.
+// A sandbox's filter may answer a lock with a refusal of its own (isolate:
+// ENOSYS for flock), and some file systems have none: no lock to be had is
+// no lock, never a file held elsewhere.
+bool no_locks_here(int e) { return e == ENOSYS || e == EPERM || e == EINVAL || e == EOPNOTSUPP; }
+
+// True when FD is locked, or when the system has no locks for it; gives the
+// handle up with CODE when another holds the lock.
 bool lock(int fd, int how, std::uint16_t& code) {
-    if (flock(fd, how | LOCK_NB) == 0) return true;
+    if (flock(fd, how | LOCK_NB) == 0 || no_locks_here(errno)) return true;
     code = code_from_errno(errno, "");
     ::close(fd);
     return false;
@@ -98,7 +104,7 @@ bool lock(int fd, int how, std::uint16_t& code) {
 struct FileIdentity {
     dev_t device;
     ino_t inode;
-    bool operator==(const FileIdentity&) const = default;
+    bool operator==(const FileIdentity& o) const { return device == o.device && inode == o.inode; }
 };
 HeldFiles<int, FileIdentity> held;
 
@@ -188,12 +194,12 @@ void MSTCHECK_SYSTEM(command_argument)(int i, char (&out)[256]) {
     out[n] = '\0';
 }
 
-bool file_exists(const char* name) {
+bool MSTCHECK_SYSTEM(file_exists)(const char* name) {
     struct stat st;
     return stat(name, &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-Handle open_for_reading(const char* name, std::uint16_t& code) {
+Handle MSTCHECK_SYSTEM(open_for_reading)(const char* name, std::uint16_t& code) {
     // Without O_NONBLOCK the open of a named pipe would wait for a writer
     // that may never come; O_NOCTTY keeps a terminal from becoming ours.
     const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY);
@@ -202,22 +208,33 @@ Handle open_for_reading(const char* name, std::uint16_t& code) {
         return NO_HANDLE;
     }
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || is_made_up(fd) || held.holds(identity_of(st))) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         code = io::ACCESS_DENIED;
         return NO_HANDLE;
     }
-    if (held.full()) {
-        ::close(fd);
-        code = io::TOO_MANY_OPEN_FILES;
-        return NO_HANDLE;
+    if constexpr (!JUDGE_OWNS_FILES) {
+        if (is_made_up(fd) || held.holds(identity_of(st))) {
+            ::close(fd);
+            code = io::ACCESS_DENIED;
+            return NO_HANDLE;
+        }
+        if (held.full()) {
+            ::close(fd);
+            code = io::TOO_MANY_OPEN_FILES;
+            return NO_HANDLE;
+        }
     }
     make_blocking(fd);
-    if (!lock(fd, LOCK_SH, code)) return NO_HANDLE;
-    held.add(fd, identity_of(st));
+    if constexpr (!JUDGE_OWNS_FILES) {
+        if (!lock(fd, LOCK_SH, code)) return NO_HANDLE;
+        held.add(fd, identity_of(st));
+    }
     return fd;
 }
 
+// The capture build keeps its report in memory (capture.h).
+#if !defined(MSTCHECK_CAPTURE)
 namespace {
 
 // Whether what stands under NAME, looked at without following it, may be
@@ -233,14 +250,14 @@ std::uint16_t refusal_of_old_report(const char* name) {
     // cannot be tried, and goes.
     const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
     if (fd < 0) return 0;
-    const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0 || no_locks_here(errno);
     ::close(fd);
     return free ? 0 : io::ACCESS_DENIED;
 }
 
 }  // namespace
 
-Handle MSTCHECK_SYSTEM(create_for_writing)(const char* name, std::uint16_t& code) {
+Handle create_for_writing(const char* name, std::uint16_t& code) {
     code = refusal_of_old_report(name);
     if (code != 0) return NO_HANDLE;
     // Removing a name never touches the file behind it, whatever took the
@@ -258,6 +275,7 @@ Handle MSTCHECK_SYSTEM(create_for_writing)(const char* name, std::uint16_t& code
     }
     return lock(fd, LOCK_EX, code) ? fd : NO_HANDLE;
 }
+#endif
 
 std::int32_t read(Handle h, unsigned char* to, std::int32_t size, std::uint16_t& code) {
     for (;;) {

@@ -12,12 +12,16 @@ or /dev/full: the diagnostic is lost and the status stays 217 (a verdict run
 is not disturbed, even when the checker's files take the free descriptor 1).
 A run directory that cannot be written, made so by the immutable flag or by
 a read-only bind mount in a mount namespace of its own: the report is
-refused, nothing is created or changed. A row whose fault this machine
-cannot arrange (no chattr, no mount namespaces) is skipped and says so.
+refused, nothing is created or changed. Locks refused by a sandbox's seccomp filter, as isolate's refuses flock
+(ENOSYS), or by a file system that has none: no lock to be had is no lock,
+and the run is judged; a lock that another holds (EWOULDBLOCK) still refuses
+the open. A row whose fault this machine cannot arrange (no chattr, no mount
+namespaces, no seccomp filter) is skipped and says so.
 Every row also checks what holds for any run: nothing on standard error, no
 entry of the run directory but "report" created or changed.
 """
 import argparse
+import errno
 import os
 import resource
 import subprocess
@@ -26,6 +30,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import harness  # noqa: E402
+import seccomp  # noqa: E402
 
 TASK = b"3 3\n1 2 5\n2 3 4\n1 3 7\n"
 MALFORMED_TASK = b"3 3\n1 2 5\n2 3 x\n1 3 7\n"
@@ -60,6 +65,11 @@ ROWS = [
     ("directory-read-only-mount", "read-only-mount", ARGS, FILES, None, 217, "unchanged", (ROFS_ERROR, 5)),
     ("directory-read-only-mount-report-exists", "read-only-mount", ARGS, FILES, b"old\r\n", 217, "unchanged",
      (ROFS_ERROR, 5)),
+] + [("locks-refused-" + name, "locks-refused-" + name, ARGS, FILES, b"old\r\n", 0, ACCEPTED, None)
+     for name in ("ENOSYS", "EPERM", "EINVAL", "EOPNOTSUPP")] + [
+    # Every lock held elsewhere, the report's too: no verdict at all.
+    ("locks-held-elsewhere-EWOULDBLOCK", "locks-refused-EWOULDBLOCK", ARGS, FILES, b"old\r\n", 217, "unchanged",
+     None),
 ]
 
 # Mounts the run directory read-only onto itself inside a new mount
@@ -114,7 +124,11 @@ def launch(fault, binary, args, run_dir):
         except subprocess.TimeoutExpired:
             return None, None, b""
         return result.returncode, result.stdout, result.stderr
-    if fault == "stdout-closed":
+    if fault.startswith("locks-refused-"):
+        refusal = getattr(errno, fault[len("locks-refused-"):])
+        result = subprocess.run(command, stdout=subprocess.DEVNULL,
+                                preexec_fn=seccomp.installer({"flock": refusal}), **options)
+    elif fault == "stdout-closed":
         result = subprocess.run(command, preexec_fn=lambda: os.close(1), **options)
     elif fault == "stdout-file-size-limit":
         def no_file_growth():
@@ -172,6 +186,7 @@ def main():
     options = parser.parse_args()
     binary = os.path.abspath(options.binary)
     available = {"immutable": can_make_immutable(), "read-only-mount": can_mount_read_only()}
+    available.update({row[1]: seccomp.available() for row in ROWS if row[1].startswith("locks-refused-")})
     tally = harness.Tally()
     for row in ROWS:
         if options.rows and row[0] not in options.rows:
