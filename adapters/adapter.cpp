@@ -7,6 +7,9 @@ namespace adapters {
 namespace {
 
 constexpr char POINTS[] = "1";
+// The pass's name for a contestant output that it reads from a handle: it
+// opens no file by it.
+constexpr char STANDARD_INPUT[] = "standard input";
 // Every answer ends the process. Were one to return, this status is a judge
 // failure in every convention: none takes it for accepted or rejected.
 constexpr std::int32_t ANSWER_RETURNED = 6;
@@ -45,11 +48,24 @@ bool take_names(std::initializer_list<char (*)[256]> names, const char* usage, T
     return why.size() == 0;
 }
 
-void run_pass(const char* input, const char* output, const char* answer_name, Answer answer_with) {
+namespace {
+
+[[noreturn]] void run(const char* input, const char* output, const char* answer_name, Answer answer_with,
+                      platform::Handle output_handle) {
     answer = answer_with;
     const char* const arguments[] = {POINTS, input, output, answer_name};
-    platform::capture::set_pass(arguments, 4, on_pass_end);
+    platform::capture::set_pass(arguments, 4, on_pass_end, output_handle);
     checker::run();
+}
+
+}  // namespace
+
+void run_pass(const char* input, const char* output, const char* answer_name, Answer answer_with) {
+    run(input, output, answer_name, answer_with, platform::NO_HANDLE);
+}
+
+void run_pass_on_standard_input(const char* input, const char* answer_name, Answer answer_with) {
+    run(input, STANDARD_INPUT, answer_name, answer_with, platform::capture::standard_input());
 }
 
 void fail_before_pass(const Text& why, Answer answer_with) {
@@ -62,17 +78,22 @@ void fail_before_pass(const Text& why, Answer answer_with) {
 
 void to_standard_error(const Text& line) { platform::write_standard_error(line.bytes(), line.size()); }
 
-void to_standard_output(const Text& line) { platform::system_write_standard_output(line.bytes(), line.size()); }
+bool to_standard_output(const Text& line) {
+    return platform::system_write(platform::capture::standard_output(),
+                                  reinterpret_cast<const unsigned char*>(line.bytes()), line.size());
+}
 
 bool write_file(const char* name, const Text& content) {
     std::uint16_t code = 0;
-    const platform::Handle h = platform::system_create_for_writing(name, code);
+    const platform::Handle h = platform::capture::open_judge_file(name, code);
     if (h == platform::NO_HANDLE) return false;
     const bool written =
         platform::system_write(h, reinterpret_cast<const unsigned char*>(content.bytes()), content.size());
     platform::system_close(h);
     return written;
 }
+
+bool same_file(const char* a, const char* b) { return platform::capture::same_file(a, b); }
 
 void end(std::int32_t status) { platform::system_exit_process(status); }
 

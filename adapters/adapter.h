@@ -42,16 +42,22 @@ bool take_names(std::initializer_list<char (*)[256]> names, const char* usage, T
 // Runs the checker's pass on the three files and hands its judgement to
 // ANSWER. The names must stay as they are until the process ends.
 [[noreturn]] void run_pass(const char* input, const char* output, const char* answer, Answer answer_with);
+// The same with the contestant output read from standard input, as it comes.
+[[noreturn]] void run_pass_on_standard_input(const char* input, const char* answer, Answer answer_with);
 
 // A judge failure before any pass: a usage or setup problem.
 [[noreturn]] void fail_before_pass(const Text& why, Answer answer_with);
 
 // The judge's channels.
 void to_standard_error(const Text& line);
-void to_standard_output(const Text& line);
-// Creates NAME, or cuts an existing file of that name, and writes CONTENT;
-// false when any step fails. As the report is: never through a link.
+// True only when standard output took all of LINE.
+bool to_standard_output(const Text& line);
+// Opens the judge's file NAME as the judges' own libraries do (created, or
+// cut when it exists; a device is written as it is) and writes CONTENT;
+// false when any step fails.
 bool write_file(const char* name, const Text& content);
+// True when both names lead to one existing file.
+bool same_file(const char* a, const char* b);
 [[noreturn]] void end(std::int32_t status);
 
 }  // namespace adapters

@@ -6,7 +6,8 @@
 // wrong answer or a malformed number); standard error: one line, the message
 // shown to the contestant. A judge failure is status 1, the message on
 // standard error and nothing on standard output, which CMS takes as an
-// evaluation failure.
+// evaluation failure; so is a score line that standard output does not take
+// whole, since it is the only verdict CMS reads.
 #include "adapters/adapter.h"
 
 namespace {
@@ -31,8 +32,7 @@ void answer_with(const adapters::Judgement& judgement) {
         case Outcome::presentation_error: score.add("0.0\n"); break;
         case Outcome::judge_failure: adapters::end(EVALUATION_FAILED);
     }
-    adapters::to_standard_output(score);
-    adapters::end(0);
+    adapters::end(adapters::to_standard_output(score) ? 0 : EVALUATION_FAILED);
 }
 
 }  // namespace

@@ -10,7 +10,13 @@
 // and the message. A RESULT_FILE gets the message, or with -appes the XML
 // result: <?xml version="1.0" encoding="utf-8"?><result
 // outcome="accepted|wrong-answer|presentation-error|fail">message</result>.
-// A result file that cannot be written is a judge failure.
+// The result file is opened as testlib opens it: created, or cut when it
+// exists, and a device (/dev/stdout, NUL) is written as it is. A result file
+// that cannot be written, or that is one of the judged files (left as it
+// is), and a fifth argument other than -appes (or -APPES) are judge
+// failures, as in testlib.
+#include <initializer_list>
+
 #include "adapters/adapter.h"
 
 namespace {
@@ -79,14 +85,26 @@ void answer_with(const adapters::Judgement& judgement) {
     adapters::end(c.status);
 }
 
-// Only the word -appes switches the XML on, in any case of its letters.
-bool is_appes(const char (&word)[256]) {
-    constexpr char APPES[] = "-appes";
-    for (std::size_t i = 0; i < sizeof APPES; ++i) {
-        const char c = word[i] >= 'A' && word[i] <= 'Z' ? static_cast<char>(word[i] - 'A' + 'a') : word[i];
-        if (c != APPES[i]) return false;
-    }
-    return true;
+bool equal(const char* a, const char* b) {
+    while (*a != '\0' && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+
+// testlib's two spellings, and no other.
+bool is_appes(const char (&word)[256]) { return equal(word, "-appes") || equal(word, "-APPES"); }
+
+// A result file that is one of the judged files would be cut by the write:
+// it is refused before anything is written.
+bool names_a_judged_file(const char* name) {
+    for (const char* judged : {input, output, answer})
+        if (adapters::same_file(name, judged)) return true;
+    return false;
+}
+
+// A judge failure before the pass that writes nothing to the result file.
+[[noreturn]] void fail_without_result_file(const Text& why) {
+    result_file[0] = '\0';
+    adapters::fail_before_pass(why, answer_with);
 }
 
 }  // namespace
@@ -101,10 +119,16 @@ int main(int argc, char** argv) {
     appes = is_appes(mode);
     if (adapters::length(result_file) > adapters::NAME_MAX_BYTES) {
         why.clear();
-        why.add("the result file's name is too long: ").add(result_file);
-        result_file[0] = '\0';
-        adapters::fail_before_pass(why, answer_with);
+        fail_without_result_file(why.add("the result file's name is too long: ").add(result_file));
+    }
+    if (mode[0] != '\0' && !appes) {
+        why.clear();
+        fail_without_result_file(why.add("the fifth argument is not -appes: ").add(mode).add("; ").add(USAGE));
     }
     if (!named) adapters::fail_before_pass(why, answer_with);
+    if (result_file[0] != '\0' && names_a_judged_file(result_file)) {
+        fail_without_result_file(
+            why.add("the result file ").add(result_file).add(" is one of the judged files; it is left as it is"));
+    }
     adapters::run_pass(input, output, answer, answer_with);
 }

@@ -7,10 +7,19 @@
 // appends to it, close of that handle does nothing, write_standard_output
 // collects the diagnostic, command_argument gives the arguments the adapter
 // set for the pass, and exit_process hands all of it to the adapter instead
-// of ending the process. Every other handle goes on to the system's own
-// functions, which the capture build keeps under the names system_* below.
-// Nothing above this layer changes: the pass decides what it decides, and the
+// of ending the process. The contestant output may come as a handle the
+// judge gave (standard input): file_exists and open_for_reading then answer
+// for it. Every other handle and name goes on to the system's own functions,
+// which the capture build keeps under the names system_* below. Nothing
+// above this layer changes: the pass decides what it decides, and the
 // adapter answers in its judge's convention.
+//
+// In an adapter the judge owns the files and runs one checker in each of its
+// boxes, whose filters refuse what a judge's checker has no need of: the
+// capture build opens the judged files with no lock and no probe of their
+// file system, and one file may be judged under two roles (a judge that
+// checks its own answer gives it as the contestant output too). It starts
+// no thread.
 #pragma once
 
 #include <cstdint>
@@ -27,11 +36,19 @@
 
 namespace platform {
 
-// The system's functions of the same names in platform.h, as the plain
-// checker has them. The adapter reads its own command line, writes the
-// judge's files and channels and ends the process through them.
+// True in the capture build: the judge owns the files (above).
+#if defined(MSTCHECK_CAPTURE)
+inline constexpr bool JUDGE_OWNS_FILES = true;
+#else
+inline constexpr bool JUDGE_OWNS_FILES = false;
+#endif
+
+// The system's functions of the same names in platform.h. The adapter reads
+// its own command line, writes the judge's files and channels and ends the
+// process through them.
 void system_command_argument(int i, char (&out)[256]);
-Handle system_create_for_writing(const char* name, std::uint16_t& code);
+bool system_file_exists(const char* name);
+Handle system_open_for_reading(const char* name, std::uint16_t& code);
 bool system_write(Handle h, const unsigned char* from, std::int32_t size);
 void system_close(Handle h);
 void system_write_standard_output(const char* text, std::int32_t size);
@@ -57,21 +74,25 @@ struct PassEnd {
 using Finish = void (*)(const PassEnd& end);
 
 // Before the pass: its command line (ARGUMENTS[0] is argument 1; a missing
-// one is empty, each is cut to 255 bytes) and where its end goes.
-void set_pass(const char* const* arguments, std::int32_t count, Finish finish);
+// one is empty, each is cut to 255 bytes) and where its end goes. With
+// OUTPUT, the pass reads the contestant output from that handle, whatever it
+// is (a pipe, a file), and never opens the output's name: the pass asks for
+// its files in the order of its arguments, each once (the existence tests
+// of the input, the output and the answer, then their opens in that order),
+// so the second existence test and the second open are the output's.
+void set_pass(const char* const* arguments, std::int32_t count, Finish finish, Handle output = NO_HANDLE);
 
 // The adapter's own means beyond platform.h, in platform_capture_posix.cpp
 // and platform_capture_windows.cpp.
 
-// Standard input, for platform::read.
 Handle standard_input();
-// A name under which the pass can open the regular file that standard input
-// is, cut to 255 bytes; false when there is none (a pipe, a device, a
-// system without such names, or one where the pass's open may not stand
-// beside the judge's own handle: Windows).
-bool standard_input_name(char (&name)[256]);
-// True when NAME is gone afterwards.
-bool remove_file(const char* name);
+Handle standard_output();
+// Opens the judge's file NAME for writing as the judges' own libraries do:
+// created, or cut to length 0 when it exists, following links; a device
+// (/dev/stdout, NUL) is written as it is.
+Handle open_judge_file(const char* name, std::uint16_t& code);
+// True when both names lead to one existing file, by any path or link.
+bool same_file(const char* a, const char* b);
 
 }  // namespace capture
 }  // namespace platform

@@ -1,6 +1,7 @@
-// The report side, the arguments and the exit of platform.h in the capture
-// build (capture.h): the pass's report goes into memory, its diagnostic
-// likewise, and its exit to the adapter. No operating-system header: every
+// The report side, the arguments, the contestant output given as a handle
+// and the exit of platform.h in the capture build (capture.h): the pass's
+// report goes into memory, its diagnostic likewise, and its exit to the
+// adapter. No operating-system header: every
 // handle but the report's goes on to the system's own functions.
 #include "platform/capture.h"
 
@@ -20,6 +21,16 @@ const char* pass_arguments[PASS_ARGUMENTS_MAX] = {};
 std::int32_t pass_argument_count = 0;
 capture::Finish finish = nullptr;
 
+// The contestant output's handle, when the judge gave one, and how often
+// the pass has asked for a file: its second question of each kind is the
+// output's (set_pass in capture.h).
+constexpr std::int32_t OUTPUT_ORDER = 2;
+Handle output_handle = NO_HANDLE;
+std::int32_t existence_tests = 0;
+std::int32_t opens = 0;
+
+bool is_output(std::int32_t& asked) { return ++asked == OUTPUT_ORDER && output_handle != NO_HANDLE; }
+
 bool report_created = false;
 unsigned char report[REPORT_MAX_BYTES];
 std::int32_t report_size = 0;
@@ -28,10 +39,17 @@ std::int32_t diagnostic_size = 0;
 
 }  // namespace
 
-void capture::set_pass(const char* const* arguments, std::int32_t count, Finish on_end) {
+void capture::set_pass(const char* const* arguments, std::int32_t count, Finish on_end, Handle output) {
     pass_argument_count = count < PASS_ARGUMENTS_MAX ? count : PASS_ARGUMENTS_MAX;
     for (std::int32_t i = 0; i < pass_argument_count; ++i) pass_arguments[i] = arguments[i];
     finish = on_end;
+    output_handle = output;
+}
+
+bool file_exists(const char* name) { return is_output(existence_tests) || system_file_exists(name); }
+
+Handle open_for_reading(const char* name, std::uint16_t& code) {
+    return is_output(opens) ? output_handle : system_open_for_reading(name, code);
 }
 
 void command_argument(int i, char (&out)[256]) {

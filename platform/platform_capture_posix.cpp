@@ -2,32 +2,23 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <cerrno>
 
 #include "platform/capture.h"
 
 namespace platform::capture {
-namespace {
-
-// Linux's name for an open descriptor: opening it opens the file itself,
-// anew, even when no other name of it is left.
-constexpr char STANDARD_INPUT_NAME[] = "/proc/self/fd/0";
-
-}  // namespace
 
 Handle standard_input() { return STDIN_FILENO; }
+Handle standard_output() { return STDOUT_FILENO; }
 
-bool standard_input_name(char (&name)[256]) {
-    struct stat input, named;
-    if (fstat(STDIN_FILENO, &input) != 0 || !S_ISREG(input.st_mode)) return false;
-    // Without /proc, or where the name leads elsewhere, there is none.
-    if (stat(STANDARD_INPUT_NAME, &named) != 0 || named.st_dev != input.st_dev || named.st_ino != input.st_ino)
-        return false;
-    static_assert(sizeof STANDARD_INPUT_NAME <= sizeof name);
-    for (std::size_t i = 0; i < sizeof STANDARD_INPUT_NAME; ++i) name[i] = STANDARD_INPUT_NAME[i];
-    return true;
+Handle open_judge_file(const char* name, std::uint16_t& code) {
+    const int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0666);
+    if (fd < 0) code = io::ACCESS_DENIED;
+    return fd < 0 ? NO_HANDLE : fd;
 }
 
-bool remove_file(const char* name) { return unlink(name) == 0 || errno == ENOENT; }
+bool same_file(const char* a, const char* b) {
+    struct stat sa, sb;
+    return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
 
 }  // namespace platform::capture

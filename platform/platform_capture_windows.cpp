@@ -4,20 +4,47 @@
 #include "platform/capture.h"
 
 namespace platform::capture {
+namespace {
+
+constexpr DWORD ANY_SHARING = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// "/" is a directory separator like "\".
+struct JudgeName {
+    explicit JudgeName(const char* name) {
+        std::int32_t n = 0;
+        for (; n < 255 && name[n] != '\0'; ++n) bytes[n] = name[n] == '/' ? '\\' : name[n];
+        bytes[n] = '\0';
+    }
+    char bytes[256];
+};
+
+// Through a handle that asks for no access, which no other handle's
+// sharing refuses.
+bool identity(const char* name, BY_HANDLE_FILE_INFORMATION& info) {
+    const HANDLE h = CreateFileA(JudgeName(name).bytes, 0, ANY_SHARING, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    const bool known = GetFileInformationByHandle(h, &info);
+    CloseHandle(h);
+    return known;
+}
+
+}  // namespace
 
 Handle standard_input() { return reinterpret_cast<Handle>(GetStdHandle(STD_INPUT_HANDLE)); }
+Handle standard_output() { return reinterpret_cast<Handle>(GetStdHandle(STD_OUTPUT_HANDLE)); }
 
-// The judge's own handle on the file stays open, with rights and sharing
-// that the pass's open may not stand beside: the adapter keeps a copy
-// instead.
-bool standard_input_name(char (&)[256]) { return false; }
+Handle open_judge_file(const char* name, std::uint16_t& code) {
+    const HANDLE h = CreateFileA(JudgeName(name).bytes, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) code = io::ACCESS_DENIED;
+    return h == INVALID_HANDLE_VALUE ? NO_HANDLE : reinterpret_cast<Handle>(h);
+}
 
-bool remove_file(const char* name) {
-    char system_name[256];
-    std::int32_t n = 0;
-    for (; n < 255 && name[n] != '\0'; ++n) system_name[n] = name[n] == '/' ? '\\' : name[n];
-    system_name[n] = '\0';
-    return DeleteFileA(system_name) || GetLastError() == ERROR_FILE_NOT_FOUND;
+bool same_file(const char* a, const char* b) {
+    BY_HANDLE_FILE_INFORMATION ia, ib;
+    return identity(a, ia) && identity(b, ib) && ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
+           ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
 }
 
 }  // namespace platform::capture

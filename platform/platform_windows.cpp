@@ -160,7 +160,7 @@ void MSTCHECK_SYSTEM(command_argument)(int i, char (&out)[256]) {
     if (p == nullptr) out[0] = '\0';
 }
 
-bool file_exists(const char* name) {
+bool MSTCHECK_SYSTEM(file_exists)(const char* name) {
     const DWORD attributes = GetFileAttributesA(SystemName(name).get());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
@@ -171,7 +171,9 @@ struct FileIdentity {
     DWORD volume;
     DWORD index_high;
     DWORD index_low;
-    bool operator==(const FileIdentity&) const = default;
+    bool operator==(const FileIdentity& o) const {
+        return volume == o.volume && index_high == o.index_high && index_low == o.index_low;
+    }
 };
 HeldFiles<HANDLE, FileIdentity> held;
 
@@ -187,9 +189,12 @@ Handle refuse(HANDLE h, std::uint16_t refusal, std::uint16_t& code) {
 
 }  // namespace
 
-Handle open_for_reading(const char* name, std::uint16_t& code) {
+Handle MSTCHECK_SYSTEM(open_for_reading)(const char* name, std::uint16_t& code) {
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    const HANDLE h = CreateFileA(SystemName(name).get(), GENERIC_READ, FILE_SHARE_READ, &inheritable, OPEN_EXISTING,
+    // The plain checker shares a file with readers only; a judge may keep
+    // its own handles open with any rights.
+    constexpr DWORD SHARING = JUDGE_OWNS_FILES ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ;
+    const HANDLE h = CreateFileA(SystemName(name).get(), GENERIC_READ, SHARING, &inheritable, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         code = last_error_code();
@@ -197,13 +202,18 @@ Handle open_for_reading(const char* name, std::uint16_t& code) {
     }
     // A console or a device would be read for ever, or wait for input.
     BY_HANDLE_FILE_INFORMATION info;
-    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) || held.holds(identity_of(info)))
+    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info))
         return refuse(h, io::ACCESS_DENIED, code);
-    if (held.full()) return refuse(h, io::TOO_MANY_OPEN_FILES, code);
-    held.add(h, identity_of(info));
+    if constexpr (!JUDGE_OWNS_FILES) {
+        if (held.holds(identity_of(info))) return refuse(h, io::ACCESS_DENIED, code);
+        if (held.full()) return refuse(h, io::TOO_MANY_OPEN_FILES, code);
+        held.add(h, identity_of(info));
+    }
     return reinterpret_cast<Handle>(h);
 }
 
+// The capture build keeps its report in memory (capture.h).
+#if !defined(MSTCHECK_CAPTURE)
 namespace {
 
 // Looked at before anything is created, through a handle that asks for no
@@ -269,7 +279,7 @@ void discard(HANDLE h) {
 
 }  // namespace
 
-Handle MSTCHECK_SYSTEM(create_for_writing)(const char* name, std::uint16_t& code) {
+Handle create_for_writing(const char* name, std::uint16_t& code) {
     const SystemName system_name(name);
     if (refuses_replacement(system_name)) {
         code = io::ACCESS_DENIED;
@@ -293,6 +303,7 @@ Handle MSTCHECK_SYSTEM(create_for_writing)(const char* name, std::uint16_t& code
     }
     return reinterpret_cast<Handle>(h);
 }
+#endif
 
 std::int32_t read(Handle h, unsigned char* to, std::int32_t size, std::uint16_t& code) {
     DWORD count = 0;

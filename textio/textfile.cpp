@@ -182,7 +182,9 @@ bool at_end_of_data(TextFile& f) {
     // started and the buffer is read again, so that the next operation gets
     // the bytes it would have got without the test. tell and seek report a
     // failure by their result alone, and it is dropped: a test that consumes
-    // nothing leaves no failure of its own.
+    // nothing leaves no failure of its own. A stream that cannot go back (a
+    // judge's pipe) keeps what the look-ahead read instead: the bytes it
+    // passed over are blanks to every later read.
     const std::int32_t position = f.position;
     const std::int32_t end = f.end;
     const std::int64_t buffer_offset = f.buffer_offset;
@@ -203,7 +205,8 @@ bool at_end_of_data(TextFile& f) {
     // code goes: those bytes are read again when the reading gets to them,
     // and a failure that lasts is met then.
     io_error = 0;
-    if (have_offset) platform::seek(f.handle, offset - end);
+    if (!have_offset) return answer;
+    platform::seek(f.handle, offset - end);
     f.end = 0;
     f.buffer_offset = buffer_offset;
     refill(f);

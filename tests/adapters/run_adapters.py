@@ -38,6 +38,7 @@ import stat
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import harness  # noqa: E402
@@ -57,6 +58,9 @@ STOP = "the checker stopped without a verdict (status 217): "
 RANGE_STOP = (STOP + "ERangeError : Range check error (bad jury data: the task input or the reference answer "
               "breaks a limit of the checker, or a listed edge is one the checker cannot judge; mstjury validate "
               "names it); diagnostic: An unhandled exception occurred at $")
+EDGE_ZERO = ("edge number 0 is not one of the task's edges 1 .. 3; a 0 is also read after the last number when a "
+             "byte below 33 other than tab, line feed, carriage return and space follows it, such as a NUL or a form "
+             "feed")
 UNREACHED = ("is not reached: no listed edge touches it, or the listed edges do not join it to point 1")
 
 # name, the files that differ from the example's (in, out, ans), the
@@ -72,8 +76,9 @@ TABLE = [
      "помилка зчитування вихідного файлу (a token of the contestant output is not a 32-bit integer)"),
     ("invalid-edge", {"out": b"1 4\n"}, "wrong",
      "неприпустимий номер ребра 4 (edge number 4 is not one of the task's edges 1 .. 3)"),
-    ("invalid-edge-zero", {"out": b"0\n"}, "wrong",
-     "неприпустимий номер ребра 0 (edge number 0 is not one of the task's edges 1 .. 3)"),
+    ("invalid-edge-zero", {"out": b"0\n"}, "wrong", "неприпустимий номер ребра 0 (" + EDGE_ZERO + ")"),
+    ("invalid-edge-zero-after-a-form-feed", {"out": b"2 1\x0c"}, "wrong",
+     "неприпустимий номер ребра 0 (" + EDGE_ZERO + ")"),
     ("count", {"out": b"1\n"}, "wrong",
      "Кількість ребер 1 відмінна від 2 (edges listed: 1, expected: 2, one less than the points)"),
     ("count-empty-output", {"out": b""}, "wrong",
@@ -238,9 +243,8 @@ def check_run(adapter, row, args, done, judge_before, judge_after, feedback_afte
     elif adapter == "kattis":
         if done.stdout:
             problems.append("standard output: %r" % done.stdout[:200])
-        if row.outcome == "failure":
-            check_line("standard error", done.stderr, row.message, problems)
-        elif done.stderr:
+        # The message once: a judge shows the jury standard error too.
+        if done.stderr:
             problems.append("standard error: %r" % done.stderr[:200])
         if set(feedback_after) != {"judgemessage.txt"}:
             problems.append("FEEDBACK_DIR holds %s, expected judgemessage.txt alone" % sorted(feedback_after))
@@ -332,13 +336,9 @@ def run_judge_channel_faults(lane, adapter):
                       "(accepted)"))
     if adapter == "kattis":
         unwritable = "the feedback file ../nowhere/judgemessage.txt cannot be written; the judgement was: "
-        not_kept = "the copy of the contestant output cannot be created: ../nowhere/mstcheck-contestant-output"
-        cases.append(("feedback-dir-missing output on a pipe", ["in", "ans", "../nowhere"], "pipe",
-                      unwritable + not_kept))
-        # Judged in place, the file needs no copy, and the judgement is
-        # made before the message is lost; Windows always copies.
-        cases.append(("feedback-dir-missing output from a file", ["in", "ans", "../nowhere"], "file",
-                      unwritable + (not_kept if lane.platform == "windows" else "Все гаразд (accepted)")))
+        for kind in ("pipe", "file"):
+            cases.append(("feedback-dir-missing output " + ("on a pipe" if kind == "pipe" else "from a file"),
+                          ["in", "ans", "../nowhere"], kind, unwritable + "Все гаразд (accepted)"))
     for name, args, stdin_kind, message in cases:
         problems = []
         with tempfile.TemporaryDirectory(prefix="mstcheck-adapter-") as scratch:
@@ -362,6 +362,105 @@ def run_judge_channel_faults(lane, adapter):
                    "FAIL " if adapter in ("testlib", "ejudge") else "")
         if done.stdout:
             problems.append("standard output: %r" % done.stdout[:200])
+        yield name, problems
+
+
+ACCEPTED = "Все гаразд (accepted)"
+
+
+def run_judged_file_rows(lane, adapter):
+    """The judge's own ways with its files: the answer itself (or the
+    input) given as the contestant output, by its path or by a link, as a
+    judge that checks its own answer does; testlib's result file and fifth
+    argument as testlib takes them; CMS's score line refused; a Kattis pipe
+    whose writer pauses where the end-of-data test looks ahead."""
+    posix = lane.platform == "posix"
+    rows = []  # name, arguments, standard input, outcome, message, extra check
+    links = ["ans"] + (["ans-hard-link", "ans-symbolic-link"] if posix else [])
+    for output in links:
+        if adapter == "kattis":
+            rows.append(("output-is-the-answer " + output, ["in", "ans", "../feedback"], output, "accepted", ACCEPTED,
+                         None))
+        elif adapter == "cms":
+            rows.append(("output-is-the-answer " + output, ["in", "ans", output], None, "accepted", ACCEPTED, None))
+        else:
+            rows.append(("output-is-the-answer " + output, ["in", output, "ans"], None, "accepted", ACCEPTED, None))
+    wrong_five = "неприпустимий номер ребра 5 (edge number 5 is not one of the task's edges 1 .. 3)"
+    rows.append(("output-is-the-input",
+                 {"kattis": ["in", "ans", "../feedback"], "cms": ["in", "ans", "in"]}.get(adapter, ["in", "in", "ans"]),
+                 "in" if adapter == "kattis" else None, "wrong", wrong_five, None))
+    if adapter in ("testlib", "ejudge"):
+        for mode in ("-appesx", "-appe", "-Appes", "appes"):
+            rows.append(("fifth-argument " + mode, ["in", "out", "ans", "../judge/result.xml", mode], None, "failure",
+                         "the fifth argument is not -appes: %s; usage: mstcheck-testlib ..." % mode, None))
+        rows.append(("fifth-argument -APPES", ["in", "out", "ans", "../judge/result.xml", "-APPES"], None,
+                     "accepted", ACCEPTED, None))
+        for judged in ["in", "out", "ans"] + (["out-hard-link"] if posix else []):
+            rows.append(("result-file-is-a-judged-file " + judged, ["in", "out", "ans", judged, "-appes"], None,
+                         "failure", "the result file %s is one of the judged files; it is left as it is" % judged,
+                         None))
+        if posix:
+            rows.append(("result-file-is-/dev/null", ["in", "out", "ans", "/dev/null"], None, "accepted", ACCEPTED,
+                         None))
+
+            def message_on_standard_output(done, problems):
+                if done.stdout != ACCEPTED.encode():
+                    problems.append("standard output %r, expected the message" % done.stdout[:200])
+            # A confined user may not open again the runner's own pipe.
+            if lane.user is None:
+                rows.append(("result-file-is-/dev/stdout", ["in", "out", "ans", "/dev/stdout"], None, "accepted",
+                             ACCEPTED, message_on_standard_output))
+    if adapter == "cms" and posix:
+        rows.append(("score-line-refused", ["in", "ans", "out"], "/dev/full", "failure", ACCEPTED, None))
+    if adapter == "kattis":
+        rows.append(("pipe-pausing-after-a-blank", ["in", "ans", "../feedback"], "pausing", "accepted", ACCEPTED,
+                     None))
+    for name, args, stdin_kind, outcome, message, extra in rows:
+        problems = []
+        with tempfile.TemporaryDirectory(prefix="mstcheck-adapter-") as scratch:
+            os.chmod(scratch, 0o755)
+            run_dir = os.path.join(scratch, "run")
+            for folder in ("run", "judge", "feedback"):
+                os.mkdir(os.path.join(scratch, folder))
+                give_to(lane.user, os.path.join(scratch, folder))
+            lay_out({}, run_dir, lane.platform, False)
+            if posix:
+                os.link(os.path.join(run_dir, "ans"), os.path.join(run_dir, "ans-hard-link"))
+                os.symlink("ans", os.path.join(run_dir, "ans-symbolic-link"))
+                os.link(os.path.join(run_dir, "out"), os.path.join(run_dir, "out-hard-link"))
+            before = harness.snapshot(run_dir)
+            stdout = subprocess.PIPE
+            if stdin_kind == "pausing":
+                with subprocess.Popen(lane.command(args), cwd=run_dir, stdin=subprocess.PIPE,
+                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE) as process:
+                    process.stdin.write(b"2 ")
+                    process.stdin.flush()
+                    time.sleep(0.3)
+                    process.stdin.write(b"1\n")
+                    process.stdin.close()
+                    out, err = process.stdout.read(), process.stderr.read()
+                done = subprocess.CompletedProcess(args, process.wait(), out, err)
+            else:
+                source = os.path.join(run_dir, stdin_kind) if stdin_kind not in (None, "/dev/full") else os.devnull
+                if stdin_kind == "/dev/full":
+                    stdout = open("/dev/full", "wb")
+                with open(source, "rb") as stdin:
+                    done = subprocess.run(lane.command(args), cwd=run_dir, stdin=stdin, stdout=stdout,
+                                          stderr=subprocess.PIPE, timeout=TIME_LIMIT)
+                if stdout is not subprocess.PIPE:
+                    stdout.close()
+                    done.stdout = b""
+            harness.check_untouched(before, harness.snapshot(run_dir), problems, keep=())
+        if done.returncode != STATUSES[adapter][outcome]:
+            problems.append("status %d, expected %d" % (done.returncode, STATUSES[adapter][outcome]))
+        if adapter in ("testlib", "ejudge"):
+            check_line("standard error", done.stderr, message, problems, TESTLIB_WORDS[outcome] + " ")
+        elif adapter == "cms":
+            check_line("standard error", done.stderr, message, problems)
+        elif done.stderr:
+            problems.append("standard error: %r" % done.stderr[:200])
+        if extra is not None:
+            extra(done, problems)
         yield name, problems
 
 
@@ -451,6 +550,8 @@ def main():
             tally.record("confinement controls", controls(lane))
         tally.record("usage", run_usage(lane, options.adapter))
         for name, problems in run_judge_channel_faults(lane, options.adapter):
+            tally.record(name, problems)
+        for name, problems in run_judged_file_rows(lane, options.adapter):
             tally.record(name, problems)
         for entry in TABLE:
             row = Row(*entry)
