@@ -1,6 +1,8 @@
 // Verdict texts are kept in the source as UTF-8 and turned into their
 // Windows-1251 bytes while compiling; a letter without a Windows-1251 byte
-// stops the build.
+// stops the build. Every text is a constexpr variable, so the conversion
+// always runs while compiling; the single sources are compiled by judges as
+// C++17 too, where u8 literals are of char.
 #pragma once
 
 #include <cstddef>
@@ -19,7 +21,7 @@ struct Cp1251Text {
     std::int32_t size = 0;
 };
 
-consteval unsigned char cp1251_byte(char32_t c) {
+constexpr unsigned char cp1251_byte(char32_t c) {
     if (c < 0x80) return static_cast<unsigned char>(c);
     if (c >= U'А' && c <= U'я') return static_cast<unsigned char>(0xC0 + (c - U'А'));
     switch (c) {
@@ -38,12 +40,12 @@ consteval unsigned char cp1251_byte(char32_t c) {
     }
 }
 
-template <std::size_t N>
-consteval Cp1251Text<N> cp1251(const char8_t (&utf8)[N]) {
+template <class Char, std::size_t N>
+constexpr Cp1251Text<N> cp1251(const Char (&utf8)[N]) {
     Cp1251Text<N> out;
     for (std::size_t i = 0; i + 1 < N;) {
         const auto b = static_cast<unsigned char>(utf8[i]);
-        char32_t c;
+        char32_t c = 0;
         if (b < 0x80) {
             c = b;
             i += 1;

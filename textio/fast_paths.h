@@ -71,7 +71,24 @@ inline bool ends_token(unsigned char c) { return c <= 32 && c != END_MARK; }
 }
 
 // Eight bytes at a time, the first byte the lowest.
-static_assert(std::endian::native == std::endian::little, "the first byte must be the lowest");
+#if defined(__BYTE_ORDER__)
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the first byte must be the lowest");
+#endif
+
+// std::countr_zero, where the library has it; judges compile the single
+// sources as C++17 too. BITS is not 0.
+template <class Bits>
+[[gnu::always_inline]] inline int trailing_zeros(Bits bits) {
+#if defined(__cpp_lib_bitops)
+    return std::countr_zero(bits);
+#else
+    static_assert(sizeof(Bits) == 4 || sizeof(Bits) == 8);
+    if constexpr (sizeof(Bits) == 8)
+        return __builtin_ctzll(bits);
+    else
+        return __builtin_ctz(bits);
+#endif
+}
 
 // B in every byte of a word, in every 16-bit half of a 32-bit one, and in
 // every 32-bit half.
@@ -86,9 +103,10 @@ template <bool BY_HALVES = (sizeof(void*) < 8)>
 inline int bytes_before_mark(std::uint64_t marks) {
     if constexpr (BY_HALVES) {
         const auto low = static_cast<std::uint32_t>(marks);
-        return low != 0 ? std::countr_zero(low) / 8 : 4 + std::countr_zero(static_cast<std::uint32_t>(marks >> 32)) / 8;
+        const auto high = static_cast<std::uint32_t>(marks >> 32);
+        return low != 0 ? trailing_zeros(low) / 8 : high != 0 ? 4 + trailing_zeros(high) / 8 : 8;
     }
-    return std::countr_zero(marks) / 8;
+    return marks != 0 ? trailing_zeros(marks) / 8 : 8;
 }
 
 // How many of the eight bytes lead as decimal digits: 8 when all do. Minus
@@ -213,7 +231,7 @@ inline bool usable() {
 }
 
 // The lowest set bit of BITS, which has bit 31 set.
-[[gnu::always_inline]] inline int lowest_bit(std::uint32_t bits) { return std::countr_zero(bits | 0x80000000u); }
+[[gnu::always_inline]] inline int lowest_bit(std::uint32_t bits) { return trailing_zeros(bits | 0x80000000u); }
 
 // The shift that moves N digits to the top of a lane of BYTES bytes.
 [[gnu::always_inline, MSTCHECK_SSE2_TARGET]] inline __m128i to_top(int bytes, int n) {
