@@ -30,6 +30,8 @@ void start(int argc, char** argv) { textio::start(argc, argv); }
 
 void own_argument(int i, char (&out)[256]) { platform::system_command_argument(i, out); }
 
+std::int32_t own_argument_count() { return platform::system_command_argument_count(); }
+
 bool take_names(std::initializer_list<char (*)[256]> names, const char* usage, Text& why) {
     int i = 0;
     for (char(*name)[256] : names) {
@@ -43,7 +45,7 @@ bool take_names(std::initializer_list<char (*)[256]> names, const char* usage, T
             why.add("a file name is longer than ")
                 .add(static_cast<std::int64_t>(NAME_MAX_BYTES))
                 .add(" bytes: ")
-                .add(*name);
+                .add_escaped(*name);
     }
     return why.size() == 0;
 }

@@ -34,6 +34,8 @@ void start(int argc, char** argv);
 // The adapter's own argument I (1-based), cut to 255 bytes; empty when it
 // is not there.
 void own_argument(int i, char (&out)[256]);
+// How many arguments the adapter was given, empty ones included.
+std::int32_t own_argument_count();
 
 // The adapter's own arguments 1, 2, ... into NAMES, file names for the pass;
 // false with WHY when one is missing (USAGE) or too long.

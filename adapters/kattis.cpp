@@ -47,7 +47,7 @@ void answer_with(const adapters::Judgement& judgement) {
     in_feedback_dir("judgemessage.txt", name);
     if (!adapters::write_file(name.c_str(), message)) {
         Text why;
-        why.add("the feedback file ").add(name).add(" cannot be written; the judgement was: ");
+        why.add("the feedback file ").add_escaped(name.c_str()).add(" cannot be written; the judgement was: ");
         judge_error_on_standard_error(why.add(judgement.message));
     }
     switch (judgement.outcome) {

@@ -8,8 +8,9 @@
 // has it; the program mstcheck-ejudge) ejudge's 0, 5, 4 and 6. Standard
 // error: one line, "ok ", "wrong answer ", "wrong output format " or "FAIL "
 // and the message. A RESULT_FILE gets the message, or with -appes the XML
-// result: <?xml version="1.0" encoding="utf-8"?><result
-// outcome="accepted|wrong-answer|presentation-error|fail">message</result>.
+// result, byte for byte as testlib writes it but for the encoding: <?xml
+// version="1.0" encoding="utf-8"?><result outcome =
+// "accepted|wrong-answer|presentation-error|fail">message</result>.
 // The result file is opened as testlib opens it: created, or cut when it
 // exists, and a device (/dev/stdout, NUL) is written as it is. A result file
 // that cannot be written, or that is one of the judged files (left as it
@@ -51,6 +52,7 @@ const Convention& convention(Outcome outcome) {
     return CONVENTIONS[3];  // the judge failure's: every outcome has a row
 }
 
+constexpr std::int32_t ARGUMENTS_MAX = 5;
 constexpr char USAGE[] = "usage: mstcheck-testlib INPUT OUTPUT ANSWER [RESULT_FILE [-appes]]";
 
 char input[256], output[256], answer[256], result_file[256];
@@ -67,14 +69,14 @@ void answer_with(const adapters::Judgement& judgement) {
     if (result_file[0] != '\0') {
         Text result;
         if (appes) {
-            result.add("<?xml version=\"1.0\" encoding=\"utf-8\"?><result outcome=\"").add(c.xml_outcome).add("\">");
+            result.add("<?xml version=\"1.0\" encoding=\"utf-8\"?><result outcome = \"").add(c.xml_outcome).add("\">");
             result.add_xml(judgement.message).add("</result>\n");
         } else {
             result.add(judgement.message);
         }
         if (!adapters::write_file(result_file, result)) {
             Text why;
-            why.add("the result file ").add(result_file).add(" cannot be written; the judgement was: ");
+            why.add("the result file ").add_escaped(result_file).add(" cannot be written; the judgement was: ");
             why.add(c.word).add(" ").add(judgement.message);
             const Convention& failed = convention(Outcome::judge_failure);
             say(failed, why);
@@ -119,16 +121,22 @@ int main(int argc, char** argv) {
     appes = is_appes(mode);
     if (adapters::length(result_file) > adapters::NAME_MAX_BYTES) {
         why.clear();
-        fail_without_result_file(why.add("the result file's name is too long: ").add(result_file));
+        fail_without_result_file(why.add("the result file's name is too long: ").add_escaped(result_file));
     }
-    if (mode[0] != '\0' && !appes) {
+    // testlib takes three to five arguments, the fifth -appes alone.
+    const std::int32_t count = adapters::own_argument_count();
+    if (count > ARGUMENTS_MAX) {
         why.clear();
-        fail_without_result_file(why.add("the fifth argument is not -appes: ").add(mode).add("; ").add(USAGE));
+        fail_without_result_file(why.add("more than five arguments; ").add(USAGE));
+    }
+    if (count == ARGUMENTS_MAX && !appes) {
+        why.clear();
+        fail_without_result_file(why.add("the fifth argument is not -appes: ").add_escaped(mode).add("; ").add(USAGE));
     }
     if (!named) adapters::fail_before_pass(why, answer_with);
     if (result_file[0] != '\0' && names_a_judged_file(result_file)) {
         fail_without_result_file(
-            why.add("the result file ").add(result_file).add(" is one of the judged files; it is left as it is"));
+            why.add("the result file ").add_escaped(result_file).add(" is one of the judged files; it is left as it is"));
     }
     adapters::run_pass(input, output, answer, answer_with);
 }

@@ -58,15 +58,30 @@ Text& Text::add_printable(const char* bytes, std::int32_t size) {
     return *this;
 }
 
+Text& Text::add_escaped(const char* zero_ended) {
+    constexpr char HEX[] = "0123456789ABCDEF";
+    for (; *zero_ended != '\0'; ++zero_ended) {
+        const auto b = static_cast<unsigned char>(*zero_ended);
+        if (b >= 32 && b < 127) {
+            put(*zero_ended);
+            continue;
+        }
+        add("\\x");
+        put(HEX[b >> 4]);
+        put(HEX[b & 15]);
+    }
+    return *this;
+}
+
 Text& Text::add_xml(const Text& t) {
     for (std::int32_t i = 0; i < t.size(); ++i) {
-        switch (t.bytes()[i]) {
+        const auto b = static_cast<unsigned char>(t.bytes()[i]);
+        switch (b) {
             case '&': add("&amp;"); break;
             case '<': add("&lt;"); break;
             case '>': add("&gt;"); break;
             case '"': add("&quot;"); break;
-            case '\'': add("&apos;"); break;
-            default: put(t.bytes()[i]);
+            default: put(b < 32 ? '.' : t.bytes()[i]);
         }
     }
     return *this;

@@ -25,7 +25,12 @@ public:
     // Bytes that are no text (0 to 31, 127) as "?": a line of a diagnostic
     // may quote what it was given.
     Text& add_printable(const char* bytes, std::int32_t size);
-    // With the five characters that XML reserves as references.
+    // Bytes outside printable ASCII as \xHH: a name or word of the judge's
+    // command line, which may be in any encoding, quoted in a message that
+    // must stay UTF-8 without control characters (CMS refuses others).
+    Text& add_escaped(const char* zero_ended);
+    // As testlib's own result file has it: &, <, > and " as references,
+    // bytes 0 to 31 as ".".
     Text& add_xml(const Text& t);
 
     const char* bytes() const { return bytes_; }

@@ -47,6 +47,9 @@ inline constexpr bool JUDGE_OWNS_FILES = false;
 // its own command line, writes the judge's files and channels and ends the
 // process through them.
 void system_command_argument(int i, char (&out)[256]);
+// How many arguments there are after the program's name; only the capture
+// build has it.
+std::int32_t system_command_argument_count();
 bool system_file_exists(const char* name);
 Handle system_open_for_reading(const char* name, std::uint16_t& code);
 bool system_write(Handle h, const unsigned char* from, std::int32_t size);

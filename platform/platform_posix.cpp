@@ -194,6 +194,10 @@ void MSTCHECK_SYSTEM(command_argument)(int i, char (&out)[256]) {
     out[n] = '\0';
 }
 
+#if defined(MSTCHECK_CAPTURE)
+std::int32_t system_command_argument_count() { return argument_count > 1 ? argument_count - 1 : 0; }
+#endif
+
 bool MSTCHECK_SYSTEM(file_exists)(const char* name) {
     struct stat st;
     return stat(name, &st) == 0 && !S_ISDIR(st.st_mode);

@@ -160,6 +160,15 @@ void MSTCHECK_SYSTEM(command_argument)(int i, char (&out)[256]) {
     if (p == nullptr) out[0] = '\0';
 }
 
+#if defined(MSTCHECK_CAPTURE)
+std::int32_t system_command_argument_count() {
+    char word[256];
+    std::int32_t count = -1;  // word 0 is the program's name
+    for (const unsigned char* p = command_line; p != nullptr; ++count) p = next_word(p, word);
+    return count > 0 ? count - 1 : 0;
+}
+#endif
+
 bool MSTCHECK_SYSTEM(file_exists)(const char* name) {
     const DWORD attributes = GetFileAttributesA(SystemName(name).get());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;

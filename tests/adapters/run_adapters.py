@@ -145,8 +145,9 @@ def check_line(what, data, wanted, problems, prefix=""):
 
 
 def xml_escape(text):
-    return (text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;").replace('"', "&quot;")
-            .replace("'", "&apos;"))
+    """As testlib's result file has it."""
+    text = text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;").replace('"', "&quot;")
+    return "".join("." if ord(c) < 32 else c for c in text)
 
 
 class Lane:
@@ -233,7 +234,7 @@ def check_run(adapter, row, args, done, judge_before, judge_after, feedback_afte
             else:
                 data = judge_after[name]
                 if len(args) == 5:
-                    head = '<?xml version="1.0" encoding="utf-8"?><result outcome="%s">' % XML_OUTCOMES[row.outcome]
+                    head = '<?xml version="1.0" encoding="utf-8"?><result outcome = "%s">' % XML_OUTCOMES[row.outcome]
                     text = data.decode("utf-8", "replace")
                     if not text.startswith(head) or not text.endswith("</result>\n") or not matches(
                             text[len(head):-len("</result>\n")], xml_escape(row.message)):
@@ -390,9 +391,14 @@ def run_judged_file_rows(lane, adapter):
                  {"kattis": ["in", "ans", "../feedback"], "cms": ["in", "ans", "in"]}.get(adapter, ["in", "in", "ans"]),
                  "in" if adapter == "kattis" else None, "wrong", wrong_five, None))
     if adapter in ("testlib", "ejudge"):
-        for mode in ("-appesx", "-appe", "-Appes", "appes"):
-            rows.append(("fifth-argument " + mode, ["in", "out", "ans", "../judge/result.xml", mode], None, "failure",
-                         "the fifth argument is not -appes: %s; usage: mstcheck-testlib ..." % mode, None))
+        for mode in ("-appesx", "-appe", "-Appes", "appes", ""):
+            rows.append(("fifth-argument '%s'" % mode, ["in", "out", "ans", "../judge/result.xml", mode], None,
+                         "failure", "the fifth argument is not -appes: %s; usage: mstcheck-testlib ..." % mode, None))
+        rows.append(("fifth-argument-escaped", ["in", "out", "ans", "../judge/result.xml", "-\x01\u00e9"], None,
+                     "failure", "the fifth argument is not -appes: -\\x01\\xC3\\xA9; usage: mstcheck-testlib ...",
+                     None))
+        rows.append(("six-arguments", ["in", "out", "ans", "../judge/result.xml", "-appes", "x"], None, "failure",
+                     "more than five arguments; usage: mstcheck-testlib ...", None))
         rows.append(("fifth-argument -APPES", ["in", "out", "ans", "../judge/result.xml", "-APPES"], None,
                      "accepted", ACCEPTED, None))
         for judged in ["in", "out", "ans"] + (["out-hard-link"] if posix else []):
@@ -451,6 +457,9 @@ def run_judged_file_rows(lane, adapter):
                     stdout.close()
                     done.stdout = b""
             harness.check_untouched(before, harness.snapshot(run_dir), problems, keep=())
+            written = os.listdir(os.path.join(scratch, "judge"))
+            if outcome == "failure" and written:
+                problems.append("a judge failure wrote %s" % written)
         if done.returncode != STATUSES[adapter][outcome]:
             problems.append("status %d, expected %d" % (done.returncode, STATUSES[adapter][outcome]))
         if adapter in ("testlib", "ejudge"):
