@@ -33,9 +33,14 @@ void own_argument(int i, char (&out)[256]) { platform::system_command_argument(i
 std::int32_t own_argument_count() { return platform::system_command_argument_count(); }
 
 bool take_names(std::initializer_list<char (*)[256]> names, const char* usage, Text& why) {
+    constexpr std::int32_t IN_ORDER[] = {1, 2, 3};
+    return take_names(names, IN_ORDER, usage, why);
+}
+
+bool take_names(std::initializer_list<char (*)[256]> names, const std::int32_t* at, const char* usage, Text& why) {
     int i = 0;
     for (char(*name)[256] : names) {
-        own_argument(++i, *name);
+        own_argument(at[i++], *name);
         if ((*name)[0] == '\0') {
             why.clear();
             why.add(usage);

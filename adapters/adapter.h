@@ -38,8 +38,10 @@ void own_argument(int i, char (&out)[256]);
 std::int32_t own_argument_count();
 
 // The adapter's own arguments 1, 2, ... into NAMES, file names for the pass;
-// false with WHY when one is missing (USAGE) or too long.
+// false with WHY when one is missing (USAGE) or too long. With AT, name K is
+// argument AT[K].
 bool take_names(std::initializer_list<char (*)[256]> names, const char* usage, Text& why);
+bool take_names(std::initializer_list<char (*)[256]> names, const std::int32_t* at, const char* usage, Text& why);
 
 // Runs the checker's pass on the three files and hands its judgement to
 // ANSWER. The names must stay as they are until the process ends.

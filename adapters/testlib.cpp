@@ -53,6 +53,7 @@ const Convention& convention(Outcome outcome) {
 }
 
 constexpr std::int32_t ARGUMENTS_MAX = 5;
+constexpr std::int32_t NOT_GIVEN = 1 << 20;
 constexpr char USAGE[] = "usage: mstcheck-testlib INPUT OUTPUT ANSWER [RESULT_FILE [-appes]]";
 
 char input[256], output[256], answer[256], result_file[256];
@@ -109,22 +110,50 @@ bool names_a_judged_file(const char* name) {
     adapters::fail_before_pass(why, answer_with);
 }
 
+// Where the positional arguments stand, and how many there are: testlib's
+// options --testset NAME (not empty) and --group NAME go wherever they
+// stand, and a judge (Polygon) may give them; one without its value fails.
+std::int32_t positional_arguments(std::int32_t (&at)[ARGUMENTS_MAX + 1]) {
+    // Past every argument: an argument that is not there reads as empty.
+    for (std::int32_t& i : at) i = NOT_GIVEN;
+    std::int32_t count = 0;
+    const std::int32_t given = adapters::own_argument_count();
+    for (std::int32_t i = 1; i <= given; ++i) {
+        char word[256], value[256];
+        adapters::own_argument(i, word);
+        const bool testset = equal(word, "--testset");
+        if (testset || equal(word, "--group")) {
+            adapters::own_argument(i + 1, value);
+            if (i == given || (testset && value[0] == '\0')) {
+                Text why;
+                fail_without_result_file(why.add(word).add(" without its value; ").add(USAGE));
+            }
+            ++i;
+            continue;
+        }
+        if (count <= ARGUMENTS_MAX) at[count] = i;
+        ++count;
+    }
+    return count;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     adapters::start(argc, argv);
+    std::int32_t at[ARGUMENTS_MAX + 1];
+    const std::int32_t count = positional_arguments(at);
     Text why;
-    const bool named = adapters::take_names({&input, &output, &answer}, USAGE, why);
-    adapters::own_argument(4, result_file);
+    const bool named = adapters::take_names({&input, &output, &answer}, at, USAGE, why);
+    adapters::own_argument(at[3], result_file);
     char mode[256];
-    adapters::own_argument(5, mode);
+    adapters::own_argument(at[4], mode);
     appes = is_appes(mode);
     if (adapters::length(result_file) > adapters::NAME_MAX_BYTES) {
         why.clear();
         fail_without_result_file(why.add("the result file's name is too long: ").add_escaped(result_file));
     }
     // testlib takes three to five arguments, the fifth -appes alone.
-    const std::int32_t count = adapters::own_argument_count();
     if (count > ARGUMENTS_MAX) {
         why.clear();
         fail_without_result_file(why.add("more than five arguments; ").add(USAGE));

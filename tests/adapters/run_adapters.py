@@ -399,6 +399,13 @@ def run_judged_file_rows(lane, adapter):
                      None))
         rows.append(("six-arguments", ["in", "out", "ans", "../judge/result.xml", "-appes", "x"], None, "failure",
                      "more than five arguments; usage: mstcheck-testlib ...", None))
+        rows.append(("testset-and-group-anywhere", ["--testset", "t", "in", "--group", "", "out", "ans", "--group", "g"],
+                     None, "accepted", ACCEPTED, None))
+        for option in ("--testset", "--group"):
+            rows.append((option + "-without-its-value", ["in", "out", "ans", option], None, "failure",
+                         option + " without its value; usage: mstcheck-testlib ...", None))
+        rows.append(("testset-empty", ["--testset", "", "in", "out", "ans"], None, "failure",
+                     "--testset without its value; usage: mstcheck-testlib ...", None))
         rows.append(("fifth-argument -APPES", ["in", "out", "ans", "../judge/result.xml", "-APPES"], None,
                      "accepted", ACCEPTED, None))
         for judged in ["in", "out", "ans"] + (["out-hard-link"] if posix else []):
