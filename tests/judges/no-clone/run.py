@@ -1,0 +1,274 @@
+#!/usr/bin/env python3
+"""Every adapter on the largest task under a filter that forbids new
+processes and threads.
+
+  run.py --build BUILD --work WORK
+
+no_clone.c (compiled with cc into WORK) installs a seccomp filter that kills
+the process with SIGSYS on clone, clone3, fork and vfork, and on any system
+call of another ABI, then executes its arguments: a sandbox that forbids new
+processes, as a judge's may. Control runs first prove it: spawn.c makes each
+of those calls and survives them unfiltered, and dies of SIGSYS (status 159
+from a shell) under the filter, while a program that makes none runs.
+
+Then the largest task the checker takes (4096 points, all 8,386,560 edges,
+made by BUILD/tools/mstgen with the reference answer by BUILD/mstjury answer,
+kept in WORK) is judged under the filter by BUILD/mstcheck-testlib,
+mstcheck-ejudge, mstcheck-kattis (the contestant output on standard input
+from a file, and from a pipe whose writer runs outside the filter),
+mstcheck-cms, and the single source files compiled with g++ -O2 -std=c++20
+(the testlib one also with -DEJUDGE): the reference tree accepted, a heavier
+tree rejected, each in its judge's convention, in an empty working
+directory that stays empty. The plain checker BUILD/mstcheck is run under
+the filter too, on an informational line that does not count.
+
+One line per run; status 0 when every row passed, 1 when one failed, 77
+when this machine cannot run the lane.
+"""
+import argparse
+import os
+import platform
+import re
+import shutil
+import signal
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SKIP_STATUS = int(os.environ.get("MSTCHECK_SKIP_STATUS", "77"))
+TIME_LIMIT = 300
+KILLED = -signal.SIGSYS
+
+CONTROLS = ["none", "thread", "fork", "vfork", "clone", "clone3", "i386", "x32"]
+
+ACCEPTED = "Все гаразд (accepted)"
+COST = "Сума витрат {0} відмінна від очікуваної {1} (the listed edges cost {0}, the reference costs {1})"
+
+
+def built(command, output, inputs):
+    """Runs COMMAND, which writes OUTPUT from the files INPUTS, unless OUTPUT
+    was made by this very command from these very bytes. Returns the running
+    process or None."""
+    key = repr(command).encode()
+    for path in inputs:
+        with open(path, "rb") as f:
+            key += f.read()
+    stamp = output + ".built-from"
+    if os.path.exists(output) and os.path.exists(stamp):
+        with open(stamp, "rb") as f:
+            if f.read() == key:
+                return None
+    process = subprocess.Popen(command, stderr=subprocess.PIPE)
+    process.stamp, process.key, process.what = stamp, key, os.path.basename(output)
+    return process
+
+
+def finish(processes):
+    """False, with the compiler's errors printed, when a build failed."""
+    good = True
+    for p in processes:
+        if p is None:
+            continue
+        _, errors = p.communicate()
+        if p.returncode != 0:
+            print("FAIL %s does not build:\n%s" % (p.what, errors.decode("utf-8", "replace")))
+            good = False
+        else:
+            with open(p.stamp, "wb") as f:
+                f.write(p.key)
+    return good
+
+
+def status_text(status):
+    if status == KILLED:
+        return "killed by SIGSYS (status 159 from a shell)"
+    if status < 0:
+        return "killed by signal %d" % -status
+    return "status %d" % status
+
+
+def largest_task(build, folder):
+    """The task's folder, with input, mst (accepted), heavier (rejected) and
+    answer, and the costs of the reference and the heavier tree; made once."""
+    costs = os.path.join(folder, "costs")
+    if not os.path.exists(costs):
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+        made = subprocess.run([os.path.join(build, "tools", "mstgen"), "-n", "4096", "-m", "all", "-o",
+                               "mst,heavier", folder], capture_output=True, check=True)
+        with open(os.path.join(folder, "answer.jury"), "wb") as f:
+            subprocess.run([os.path.join(build, "mstjury"), "answer", os.path.join(folder, "input")], stdout=f,
+                           check=True)
+        os.replace(os.path.join(folder, "answer.jury"), os.path.join(folder, "answer"))
+        with open(costs + ".new", "wb") as f:
+            f.write(made.stdout)
+        os.replace(costs + ".new", costs)
+    with open(costs, encoding="ascii") as f:
+        text = f.read()
+    first = re.search(r"^points 4096 edges 8386560 cost (\d+)$", text, re.M)
+    heavier = re.search(r"^heavier cost (\d+)$", text, re.M)
+    if not first or not heavier:
+        raise RuntimeError("mstgen said: %r" % text)
+    return int(first.group(1)), int(heavier.group(1))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--work", required=True)
+    options = parser.parse_args()
+    build = os.path.abspath(options.build)
+    work = os.path.abspath(options.work)
+    if platform.system() != "Linux" or platform.machine() != "x86_64":
+        print("Skipping no-clone: the seccomp filter is written for Linux on x86-64 (Debian: none)")
+        return SKIP_STATUS
+    missing = [tool for tool in ("cc", "g++") if not shutil.which(tool)]
+    if missing:
+        print("Skipping no-clone: no %s to build the launcher and the single sources (Debian: gcc g++)"
+              % " or ".join(missing))
+        return SKIP_STATUS
+    os.makedirs(os.path.join(work, "single"), exist_ok=True)
+
+    launcher = os.path.join(work, "no_clone")
+    spawn = os.path.join(work, "spawn")
+    sources = {name: os.path.join(build, "single", name + ".cpp") for name in ("mstcheck-testlib", "mstcheck-kattis",
+                                                                                 "mstcheck-cms")}
+    singles = {"testlib": ("mstcheck-testlib", []), "ejudge": ("mstcheck-testlib", ["-DEJUDGE"]),
+               "kattis": ("mstcheck-kattis", []), "cms": ("mstcheck-cms", [])}
+    builds = [
+        built(["cc", "-O2", "-Wall", "-o", launcher, os.path.join(HERE, "no_clone.c")], launcher,
+              [os.path.join(HERE, "no_clone.c")]),
+        built(["cc", "-O2", "-Wall", "-pthread", "-o", spawn, os.path.join(HERE, "spawn.c")], spawn,
+              [os.path.join(HERE, "spawn.c")]),
+    ]
+    for kind, (source, defines) in singles.items():
+        binary = os.path.join(work, "single", kind)
+        builds.append(built(["g++", "-O2", "-std=c++20"] + defines + [sources[source], "-o", binary], binary,
+                            [sources[source]]))
+    if not finish(builds):
+        return 1
+
+    failed = passed = 0
+
+    def row(name, problems, what):
+        nonlocal failed, passed
+        print("%-4s %-58s %s" % ("FAIL" if problems else "ok", name, what))
+        for p in problems:
+            print("       " + p)
+        failed += bool(problems)
+        passed += not problems
+
+    for kind in CONTROLS:
+        plain = subprocess.run([spawn, kind], capture_output=True, timeout=TIME_LIMIT)
+        shell = subprocess.run(["sh", "-c", '"$@"; exit $?', "sh", launcher, spawn, kind], capture_output=True,
+                               timeout=TIME_LIMIT)
+        wanted = 0 if kind == "none" else 159
+        problems = []
+        if plain.returncode != 0:
+            if kind == "i386":
+                print("skip control %-50s this kernel runs no i386 system calls (%s)"
+                      % (kind, status_text(plain.returncode)))
+                continue
+            problems.append("unfiltered: %s, expected status 0" % status_text(plain.returncode))
+        if shell.returncode != wanted:
+            problems.append("under the filter: status %d from the shell, expected %d" % (shell.returncode, wanted))
+        row("control " + kind, problems, "unfiltered %s, under the filter %d from the shell"
+            % (status_text(plain.returncode), shell.returncode))
+
+    task = os.path.join(work, "largest")
+    reference, heavier = largest_task(build, task)
+    files = {name: os.path.join(task, name) for name in ("input", "answer", "mst", "heavier")}
+    verdicts = {"mst": (True, ACCEPTED), "heavier": (False, COST.format(heavier, reference))}
+
+    def under_filter(name, command, stdin_from=None, pipe=False, feedback=False):
+        """The run in the empty directory WORK/runs/NAME (holding only an
+        empty folder "feedback" when FEEDBACK); the result and what the
+        directory holds afterwards."""
+        folder = os.path.join(work, "runs", name)
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(os.path.join(folder, "feedback") if feedback else folder)
+        writer = None
+        if pipe:
+            writer = subprocess.Popen(["cat", stdin_from], stdout=subprocess.PIPE)
+            stdin = writer.stdout
+        elif stdin_from:
+            stdin = open(stdin_from, "rb")
+        else:
+            stdin = subprocess.DEVNULL
+        try:
+            done = subprocess.run([launcher] + command, cwd=folder, stdin=stdin, capture_output=True,
+                                  timeout=TIME_LIMIT)
+        finally:
+            if stdin is not subprocess.DEVNULL:
+                stdin.close()
+            if writer:
+                writer.wait()
+        left = sorted(os.listdir(folder))
+        return done, left, folder
+
+    def judged(name, convention, program):
+        for output, (accepted, message) in verdicts.items():
+            problems = []
+            case = "%s %s" % (name, "accepted" if accepted else "rejected")
+            slug = re.sub(r"[^a-z0-9]+", "-", case)
+            if convention in ("testlib", "ejudge"):
+                done, left, _ = under_filter(slug, [program, files["input"], files[output], files["answer"]])
+                status = 0 if accepted else {"testlib": 1, "ejudge": 5}[convention]
+                stderr = ("ok " if accepted else "wrong answer ") + message + "\n"
+                stdout, feedback = "", None
+            elif convention == "cms":
+                done, left, _ = under_filter(slug, [program, files["input"], files["answer"], files[output]])
+                status, stderr, stdout, feedback = 0, message + "\n", "1.0\n" if accepted else "0.0\n", None
+            else:
+                pipe = convention == "kattis-pipe"
+                # FEEDBACK_DIR inside the run directory: the run's only entry.
+                done, left, folder = under_filter(slug, [program, files["input"], files["answer"], "feedback/"],
+                                                  files[output], pipe, feedback=True)
+                status, stderr, stdout, feedback = (42 if accepted else 43), "", "", folder
+            if done.returncode != status:
+                problems.append("%s, expected status %d" % (status_text(done.returncode), status))
+            if done.stderr.decode("utf-8", "replace") != stderr:
+                problems.append("standard error %r, expected %r" % (done.stderr[:300].decode("utf-8", "replace"),
+                                                                    stderr))
+            if done.stdout.decode("utf-8", "replace") != stdout:
+                problems.append("standard output %r, expected %r" % (done.stdout[:200], stdout))
+            if feedback is not None:
+                inside = sorted(os.listdir(os.path.join(feedback, "feedback"))) if "feedback" in left else []
+                left = [entry for entry in left if entry != "feedback"]
+                if inside != ["judgemessage.txt"]:
+                    problems.append("FEEDBACK_DIR holds %s, expected only judgemessage.txt" % inside)
+                else:
+                    with open(os.path.join(feedback, "feedback", "judgemessage.txt"), "rb") as f:
+                        said = f.read().decode("utf-8", "replace")
+                    if said != message + "\n":
+                        problems.append("judgemessage.txt %r, expected %r" % (said, message + "\n"))
+            if left:
+                problems.append("the working directory holds %s" % left)
+            row(case, problems, status_text(done.returncode))
+
+    for where, folder in (("", build), ("single source ", os.path.join(work, "single"))):
+        single = bool(where)
+        judged(where + "mstcheck-testlib", "testlib",
+               os.path.join(folder, "testlib" if single else "mstcheck-testlib"))
+        judged(where + ("mstcheck-testlib -DEJUDGE" if single else "mstcheck-ejudge"), "ejudge",
+               os.path.join(folder, "ejudge" if single else "mstcheck-ejudge"))
+        kattis = os.path.join(folder, "kattis" if single else "mstcheck-kattis")
+        judged(where + "mstcheck-kattis, output in a file", "kattis-file", kattis)
+        judged(where + "mstcheck-kattis, output on a pipe", "kattis-pipe", kattis)
+        judged(where + "mstcheck-cms", "cms", os.path.join(folder, "cms" if single else "mstcheck-cms"))
+
+    # The plain checker: reported, not counted.
+    done, left, folder = under_filter("mstcheck", [os.path.join(build, "mstcheck"), "1", files["input"],
+                                                   files["mst"], files["answer"]])
+    what = status_text(done.returncode)
+    if "report" in left:
+        with open(os.path.join(folder, "report"), "rb") as f:
+            what += ", report %r" % f.read().decode("cp1251", "replace")
+    print("info %-58s %s" % ("mstcheck (the plain checker, not counted)", what))
+
+    print("%d rows passed, %d failed" % (passed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
