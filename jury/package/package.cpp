@@ -8,16 +8,20 @@
 //                                      file, and the build script that makes
 //                                      its "run"
 //   input_validators/mstjury/          the input validator, one file
+//   problem_statement/problem.en.tex   the statement's input and output
+//                                      format, the rest marked for the jury
 //
 // Only sound tests go in: a test that validate finds unsound, or whose input
 // is not in the strict form the input validator accepts, is named and no
 // package is written.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "jury/commands.h"
@@ -50,6 +54,47 @@ const char* const BUILD_SCRIPT =
     "#!/bin/sh\n"
     "# Builds the output validator: the checker's Kattis adapter, one C++20 file.\n"
     "exec \"${CXX:-g++}\" -O2 -std=c++20 -o run mstcheck-kattis.cpp\n";
+
+// What only the jury can write is marked in the text itself, where the
+// rendered statement shows it: a comment would hide it in a statement
+// published unfinished. The limits, written as @NAME@, come from the input
+// validator's own constants, so that the statement cannot drift from what
+// the tests are held to.
+const char* const STATEMENT = R"(\problemname{[JURY: the problem's name]}
+% Written by mstjury package. The input and output sections say what the
+% package's validators hold the tests and the answers to; the parts marked
+% JURY are yours to write.
+
+\textbf{[JURY: the story.]}
+Connect all the numbered points of a weighted graph at the least total cost.
+
+\section*{Input}
+
+The first line holds two integers $N_V$ and $N_E$ ($1 \le N_V \le @POINTS_MAX@$,
+$0 \le N_E \le @EDGES_MAX@$): the number of points and the number of edges.
+Each of the next $N_E$ lines describes an edge by three integers $A$, $B$ and $W$
+($1 \le A, B \le N_V$, $0 \le W \le @COST_MAX@$): the edge joins the points $A$ and $B$
+and costs $W$. The edges are numbered from $1$ to $N_E$ in the order they are given.
+An edge may join a point to itself, and several edges may join the same two points.
+The numbers on a line are separated by single spaces. The edges join all the points.
+
+\section*{Output}
+
+Output the numbers of the $N_V - 1$ edges of a spanning tree of the least total cost,
+in any order, separated by spaces or line breaks.
+If several trees have the least cost, any of them is accepted.
+
+\textbf{[JURY: explain the samples.]}
+)";
+
+std::string statement() {
+    using namespace mstjury_input::detail;
+    std::string text = STATEMENT;
+    const std::pair<const char*, std::int64_t> limits[] = {
+        {"@POINTS_MAX@", POINTS_MAX}, {"@EDGES_MAX@", EDGES_MAX}, {"@COST_MAX@", COST_MAX}};
+    for (const auto& [name, value] : limits) text.replace(text.find(name), std::strlen(name), std::to_string(value));
+    return text;
+}
 
 // A test as the package names it: its folder's name, or NAME of NAME.in.
 std::string short_name(const Test& t) { return fs::path(t.name).filename().generic_string(); }
@@ -161,7 +206,9 @@ int write_package(const char* tests_folder, const char* dir, const std::vector<s
     fs::create_directories(root, error);
     if (error ||
         !write_text(root / "problem.yaml", "name: " + root.filename().generic_string() + "\nvalidation: custom\n") ||
-        !write_data(root, tests, samples) || !write_validators(root))
+        !write_data(root, tests, samples) || !write_validators(root) ||
+        !fs::create_directories(root / "problem_statement", error) ||
+        !write_text(root / "problem_statement" / "problem.en.tex", statement()))
         return refuse(std::string(dir) + " cannot be written");
     const std::size_t sample_count = samples.empty() ? 1 : samples.size();
     std::printf("%s: a problem package of %s: %zu in data/sample, %zu in data/secret\n", dir,

@@ -5,17 +5,21 @@ From a small test set in both layouts: the package's files against the
 format's rules (problem.yaml with its name and "validation: custom", the
 sample and secret pairs NAME.in and NAME.ans, an output validator folder
 whose executable build script leaves an executable "run", an input
-validator of one file); the output validator built by its own script and
+validator of one file, a statement); the statement's input section holding
+every limit of the input validator and the parts left to the jury marked
+where a reader sees them; the output validator built by its own script and
 run as the judge runs it, on each test with the reference as the
 contestant's output (accepted, 42) and with a wrong one (rejected, 43); the
 input validator compiled alone and run on every test (42) and on junk (43).
 Then what is refused: an unsound test and one in a loose form, each named,
-with no package written; a folder that is not empty; named samples.
+with no package written; a folder that is not empty, the jury's own
+statement in it left as it was; named samples.
 
   check_package.py --jury MSTJURY --examples DIR [--compiler CXX]
 """
 import argparse
 import os
+import re
 import shutil
 import stat
 import subprocess
@@ -33,6 +37,9 @@ TESTS = {  # the set, in both layouts: folder NAME with input and answer, or NAM
     "t3": (b"1 0\n", b""),
     "t4": (b"2 2\r\n1 2 8\r\n2 1 3\r\n", b"2\r\n"),
 }
+STATEMENT = "problem_statement/problem.en.tex"
+# Where the statement leaves the jury's part, shown in the text: the name, the story, the samples explained.
+JURY_MARKS = (r"\problemname{[JURY:", r"\textbf{[JURY: the story.]}", r"\textbf{[JURY: explain the samples.]}")
 WRONG_OUTPUT = b"1\n"  # one edge: no spanning tree of any test (t3 has no edge 1)
 JUNK = {
     "empty": b"",
@@ -80,7 +87,7 @@ def check_layout(package, examples, problems):
     for name in TESTS:
         wanted += ["data/secret/%s.ans" % name.rstrip("/"), "data/secret/%s.in" % name.rstrip("/")]
     wanted += ["input_validators/mstjury/input_validator.cpp", "output_validators/mstcheck/build",
-               "output_validators/mstcheck/mstcheck-kattis.cpp", "problem.yaml"]
+               "output_validators/mstcheck/mstcheck-kattis.cpp", "problem.yaml", STATEMENT]
     got = files_below(package)
     if got != sorted(wanted):
         problems.append("package files %s, wanted %s" % (got, sorted(wanted)))
@@ -99,6 +106,26 @@ def check_layout(package, examples, problems):
     if not os.stat(build).st_mode & stat.S_IXUSR or not read(build).startswith(b"#!/bin/sh\n"):
         problems.append("output_validators/mstcheck/build is not an executable script")
     return True
+
+
+def check_statement(package, problems):
+    text = read(os.path.join(package, STATEMENT)).decode("utf-8")
+    for mark in JURY_MARKS:
+        if mark not in text:
+            problems.append("the statement does not mark %r for the jury" % mark)
+    sections = re.split(r"^\\section\*\{(\w+)\}$", text, flags=re.M)
+    found = dict(zip(sections[1::2], sections[2::2]))
+    if sorted(found) != ["Input", "Output"]:
+        problems.append("the statement's sections: %s, wanted Input and Output" % sorted(found))
+        return
+    # The limits the statement gives the contestant are the ones the tests are held to.
+    validator = read(os.path.join(package, "input_validators/mstjury/input_validator.cpp")).decode()
+    limits = re.findall(r"constexpr std::int64_t (\w+_MAX) = (\d+);", validator)
+    if len(limits) != 3:
+        problems.append("the input validator's limits: %s" % limits)
+    for name, value in limits:
+        if not re.search(r"\\le %s\$" % value, found["Input"]):
+            problems.append("the statement's input section does not give %s = %s" % (name, value))
 
 
 def check_output_validator(package, compiler, problems):
@@ -155,13 +182,15 @@ def check_refusals(jury, work, problems):
     if any("/good:" in line for line in out) or out[-1:] != ["no package written: 2 tests refused"]:
         problems.append("refusals: %r" % out)
 
-    busy = os.path.join(work, "busy")
-    os.makedirs(busy)
-    with open(os.path.join(busy, "keep"), "wb") as f:
-        f.write(b"x")
-    done = run([jury, "package", os.path.join(work, "tests"), busy])
-    if done.returncode != 2 or files_below(busy) != ["keep"]:
-        problems.append("a folder that is not empty: status %d, files %s" % (done.returncode, files_below(busy)))
+    for what, name in (("a file", "keep"), ("the jury's statement", STATEMENT)):
+        busy = os.path.join(work, "busy-" + name.replace("/", "-"))
+        os.makedirs(os.path.dirname(os.path.join(busy, name)), exist_ok=True)
+        with open(os.path.join(busy, name), "wb") as f:
+            f.write(b"\\problemname{Roads}\n")
+        done = run([jury, "package", os.path.join(work, "tests"), busy])
+        if done.returncode != 2 or files_below(busy) != [name] or \
+                read(os.path.join(busy, name)) != b"\\problemname{Roads}\n":
+            problems.append("a folder holding %s: status %d, files %s" % (what, done.returncode, files_below(busy)))
 
     named = os.path.join(work, "named")
     done = run([jury, "package", os.path.join(work, "tests"), named, "t2", "t4"])
@@ -190,6 +219,9 @@ def main():
             problems = []
             if check_layout(package, options.examples, problems):
                 tally.record("package layout", problems)
+                problems = []
+                check_statement(package, problems)
+                tally.record("the statement", problems)
                 problems = []
                 check_output_validator(package, options.compiler, problems)
                 tally.record("output validator built and run", problems)

@@ -1,0 +1,4 @@
+"""Reads the task and writes nothing: no edge at all."""
+import sys
+
+sys.stdin.buffer.read()
