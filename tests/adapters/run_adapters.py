@@ -394,9 +394,10 @@ def run_judged_file_rows(lane, adapter):
         for mode in ("-appesx", "-appe", "-Appes", "appes", ""):
             rows.append(("fifth-argument '%s'" % mode, ["in", "out", "ans", "../judge/result.xml", mode], None,
                          "failure", "the fifth argument is not -appes: %s; usage: mstcheck-testlib ..." % mode, None))
-        rows.append(("fifth-argument-escaped", ["in", "out", "ans", "../judge/result.xml", "-\x01\u00e9"], None,
-                     "failure", "the fifth argument is not -appes: -\\x01\\xC3\\xA9; usage: mstcheck-testlib ...",
-                     None))
+        # On Windows bytes 1 to 32 separate arguments.
+        odd, quoted = ("-\x01\u00e9", "-\\x01\\xC3\\xA9") if posix else ("-\x7f", "-\\x7F")
+        rows.append(("fifth-argument-escaped", ["in", "out", "ans", "../judge/result.xml", odd], None, "failure",
+                     "the fifth argument is not -appes: %s; usage: mstcheck-testlib ..." % quoted, None))
         rows.append(("six-arguments", ["in", "out", "ans", "../judge/result.xml", "-appes", "x"], None, "failure",
                      "more than five arguments; usage: mstcheck-testlib ...", None))
         rows.append(("testset-and-group-anywhere", ["--testset", "t", "in", "--group", "", "out", "ans", "--group", "g"],
