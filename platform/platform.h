@@ -64,6 +64,28 @@ Handle open_for_reading(const char* name, std::uint16_t& code);
 // so is a name that something takes between the removal and the create.
 Handle create_for_writing(const char* name, std::uint16_t& code);
 
+// A file of the jury's tools written whole beside its name and then put in
+// its place by a rename: a checker that has the old file open keeps reading
+// it whole, the next one opens the new one whole, and nothing is ever
+// written through a link or into a file that stands under the name.
+inline constexpr std::size_t REPLACEMENT_NAME_BYTES = 4096 + 32;
+struct Replacement {
+    Handle handle = NO_HANDLE;  // the new file, for write
+    const char* name = nullptr;
+    char beside[REPLACEMENT_NAME_BYTES] = {};  // the new file's own name
+};
+
+// Creates the new file beside NAME (NAME, a dot, the process number and
+// ".new"), exclusively and without following a link; false with CODE when it
+// cannot be (a name too long is code 3). NAME must stay as it is until the
+// replacement is committed or abandoned.
+bool begin_replacement(const char* name, Replacement& r, std::uint16_t& code);
+// Flushes the new file to the disk and renames it over NAME; false with
+// CODE, the new file removed and NAME left as it was, when a step fails.
+bool commit_replacement(Replacement& r, std::uint16_t& code);
+// Removes the new file; NAME is left as it was.
+void abandon_replacement(Replacement& r);
+
 // Reads up to SIZE bytes; returns how many came, 0 at the end of the file.
 // A failure returns 0 and sets CODE; a broken pipe is a plain end of file.
 std::int32_t read(Handle h, unsigned char* to, std::int32_t size, std::uint16_t& code);

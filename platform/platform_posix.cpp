@@ -35,6 +35,7 @@
 #include <ucontext.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <cstring>
 #include <initializer_list>
@@ -332,6 +333,65 @@ void MSTCHECK_SYSTEM(write_standard_output)(const char* text, std::int32_t size)
 }
 
 void write_standard_error(const char* text, std::int32_t size) { write_whole(STDERR_FILENO, text, size); }
+
+// The jury's tools write files; the adapters write none.
+#if !defined(MSTCHECK_CAPTURE)
+namespace {
+
+// NAME.PID.new in OUT; false when it does not fit.
+bool name_beside(const char* name, char (&out)[REPLACEMENT_NAME_BYTES]) {
+    char digits[24];
+    std::size_t count = 0;
+    for (auto id = static_cast<unsigned long>(getpid()); count == 0 || id != 0; id /= 10)
+        digits[count++] = static_cast<char>('0' + id % 10);
+    std::size_t n = 0;
+    for (; name[n] != '\0'; ++n) {
+        if (n + 1 >= sizeof out) return false;
+        out[n] = name[n];
+    }
+    if (n + 1 + count + sizeof ".new" > sizeof out) return false;
+    out[n++] = '.';
+    while (count > 0) out[n++] = digits[--count];
+    for (const char c : {'.', 'n', 'e', 'w', '\0'}) out[n++] = c;
+    return true;
+}
+
+}  // namespace
+
+bool begin_replacement(const char* name, Replacement& r, std::uint16_t& code) {
+    r.name = name;
+    r.handle = NO_HANDLE;
+    if (!name_beside(name, r.beside)) {
+        code = io::PATH_NOT_FOUND;
+        return false;
+    }
+    const int fd = ::open(r.beside, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        code = errno == EEXIST ? io::ACCESS_DENIED : code_from_errno(errno, r.beside);
+        return false;
+    }
+    r.handle = fd;
+    return true;
+}
+
+bool commit_replacement(Replacement& r, std::uint16_t& code) {
+    const int fd = static_cast<int>(r.handle);
+    const bool flushed = fsync(fd) == 0;
+    const int flush_error = errno;
+    const bool closed = ::close(fd) == 0;
+    r.handle = NO_HANDLE;
+    if (flushed && closed && rename(r.beside, r.name) == 0) return true;
+    code = code_from_errno(!flushed ? flush_error : errno, r.name);
+    unlink(r.beside);
+    return false;
+}
+
+void abandon_replacement(Replacement& r) {
+    if (r.handle != NO_HANDLE) ::close(static_cast<int>(r.handle));
+    r.handle = NO_HANDLE;
+    unlink(r.beside);
+}
+#endif
 
 void* zeroed_memory(std::size_t size) {
     void* const memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

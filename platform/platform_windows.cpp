@@ -221,7 +221,8 @@ Handle MSTCHECK_SYSTEM(open_for_reading)(const char* name, std::uint16_t& code) 
     return reinterpret_cast<Handle>(h);
 }
 
-// The capture build keeps its report in memory (capture.h).
+// The capture build keeps its report in memory (capture.h) and replaces no
+// jury files.
 #if !defined(MSTCHECK_CAPTURE)
 namespace {
 
@@ -311,6 +312,49 @@ Handle create_for_writing(const char* name, std::uint16_t& code) {
         return NO_HANDLE;
     }
     return reinterpret_cast<Handle>(h);
+}
+
+bool begin_replacement(const char* name, Replacement& r, std::uint16_t& code) {
+    r.name = name;
+    r.handle = NO_HANDLE;
+    // name_beside keeps room for its own ending.
+    std::size_t n = 0;
+    while (name[n] != '\0') ++n;
+    if (n > NAME_BYTES - 17) {
+        code = io::PATH_NOT_FOUND;
+        return false;
+    }
+    const SystemName beside = name_beside(name);
+    for (n = 0; beside.get()[n] != '\0'; ++n) r.beside[n] = beside.get()[n];
+    r.beside[n] = '\0';
+    const HANDLE h = CreateFileA(r.beside, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        code = error == ERROR_FILE_EXISTS ? io::ACCESS_DENIED : code_from_error(error);
+        return false;
+    }
+    r.handle = reinterpret_cast<Handle>(h);
+    return true;
+}
+
+bool commit_replacement(Replacement& r, std::uint16_t& code) {
+    const HANDLE h = reinterpret_cast<HANDLE>(r.handle);
+    const bool flushed = FlushFileBuffers(h);
+    const bool closed = CloseHandle(h);
+    r.handle = NO_HANDLE;
+    if (flushed && closed &&
+        MoveFileExA(r.beside, SystemName(r.name).get(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    code = last_error_code();
+    DeleteFileA(r.beside);
+    return false;
+}
+
+void abandon_replacement(Replacement& r) {
+    if (r.handle != NO_HANDLE) CloseHandle(reinterpret_cast<HANDLE>(r.handle));
+    r.handle = NO_HANDLE;
+    DeleteFileA(r.beside);
 }
 #endif
 
