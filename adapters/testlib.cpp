@@ -12,7 +12,9 @@
 // version="1.0" encoding="utf-8"?><result outcome =
 // "accepted|wrong-answer|presentation-error|fail">message</result>.
 // The result file is opened as testlib opens it: created, or cut when it
-// exists, and a device (/dev/stdout, NUL) is written as it is. A result file
+// exists, and a device (/dev/null, NUL) is written as it is; one that names
+// standard output (/dev/stdout, /dev/fd/1, /proc/self/fd/1) is written to
+// the handle the adapter was given, as DMOJ's sandbox needs. A result file
 // that cannot be written, or that is one of the judged files (left as it
 // is), and a fifth argument other than -appes (or -APPES) are judge
 // failures, as in testlib.
@@ -65,6 +67,25 @@ void say(const Convention& c, const Text& message) {
     adapters::to_standard_error(line);
 }
 
+bool equal(const char* a, const char* b) {
+    while (*a != '\0' && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+
+// DMOJ shows a checker's standard output as its feedback but lets it open no
+// file to write but /dev/null, and refuses /dev/stdout by name: a result file
+// that names standard output is written to the handle the process has.
+bool names_standard_output(const char* name) {
+    for (const char* own : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"})
+        if (equal(name, own)) return true;
+    return false;
+}
+
+bool write_result(const Text& result) {
+    return names_standard_output(result_file) ? adapters::to_standard_output(result)
+                                              : adapters::write_file(result_file, result);
+}
+
 void answer_with(const adapters::Judgement& judgement) {
     const Convention& c = convention(judgement.outcome);
     if (result_file[0] != '\0') {
@@ -75,7 +96,7 @@ void answer_with(const adapters::Judgement& judgement) {
         } else {
             result.add(judgement.message);
         }
-        if (!adapters::write_file(result_file, result)) {
+        if (!write_result(result)) {
             Text why;
             why.add("the result file ").add_escaped(result_file).add(" cannot be written; the judgement was: ");
             why.add(c.word).add(" ").add(judgement.message);
@@ -86,11 +107,6 @@ void answer_with(const adapters::Judgement& judgement) {
     }
     say(c, judgement.message);
     adapters::end(c.status);
-}
-
-bool equal(const char* a, const char* b) {
-    while (*a != '\0' && *a == *b) ++a, ++b;
-    return *a == *b;
 }
 
 // testlib's two spellings, and no other.

@@ -420,10 +420,12 @@ def run_judged_file_rows(lane, adapter):
             def message_on_standard_output(done, problems):
                 if done.stdout != ACCEPTED.encode():
                     problems.append("standard output %r, expected the message" % done.stdout[:200])
-            # A confined user may not open again the runner's own pipe.
-            if lane.user is None:
-                rows.append(("result-file-is-/dev/stdout", ["in", "out", "ans", "/dev/stdout"], None, "accepted",
-                             ACCEPTED, message_on_standard_output))
+            # Written to the handle the adapter has, never opened anew: a
+            # confined user could not open the runner's pipe, nor may a
+            # checker under DMOJ.
+            for name in ("/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"):
+                rows.append(("result-file-is-" + name, ["in", "out", "ans", name], None, "accepted", ACCEPTED,
+                             message_on_standard_output))
     if adapter == "cms" and posix:
         rows.append(("score-line-refused", ["in", "ans", "out"], "/dev/full", "failure", ACCEPTED, None))
     if adapter == "kattis":
