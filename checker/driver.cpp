@@ -17,6 +17,12 @@ namespace {
 constexpr std::int32_t PTS_MIN = -32768;
 constexpr std::int32_t PTS_MAX = 32767;
 
+// A file name cut at 255 bytes would name another file: a judge's long path
+// would become the contestant's zero. The run stops instead.
+[[gnu::noinline]] void take_file_name(std::int32_t i, char (&name)[textio::NAME_MAX_BYTES + 1]) {
+    if (!textio::command_argument(i, name)) textio::stop_long_name(i, __builtin_return_address(0));
+}
+
 void open_or_give_verdict(textio::TextFile& f, const char* name, const VerdictLine& unopenable) {
     textio::open_for_reading(f, name);
     if (textio::take_io_error() != 0) REP(unopenable);
@@ -31,9 +37,9 @@ void run() {
     if (points < PTS_MIN || points > PTS_MAX) textio::stop_range();
     PTS = static_cast<std::int16_t>(points);
 
-    textio::command_argument(2, INPUT);
-    textio::command_argument(3, OUTPUT);
-    textio::command_argument(4, ANSWER);
+    take_file_name(2, INPUT);
+    take_file_name(3, OUTPUT);
+    take_file_name(4, ANSWER);
 
     // Every existence test comes before the first open: a missing answer is
     // reported even when the task input exists but cannot be opened.

@@ -44,8 +44,9 @@ using FaultHandler = void (*)(std::uint16_t error_number, const void* origin);
 void start(int argc, char** argv, FaultHandler on_fault);
 
 // Argument I (1-based) of the command line, cut to 255 bytes and ended by a
-// zero byte in OUT; an argument that is not there is empty.
-void command_argument(int i, char (&out)[256]);
+// zero byte in OUT; an argument that is not there is empty. False when it
+// was cut.
+bool command_argument(int i, char (&out)[256]);
 
 // True when NAME is an existing entry other than a directory.
 bool file_exists(const char* name);

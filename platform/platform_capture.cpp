@@ -52,11 +52,12 @@ Handle open_for_reading(const char* name, std::uint16_t& code) {
     return is_output(opens) ? output_handle : system_open_for_reading(name, code);
 }
 
-void command_argument(int i, char (&out)[256]) {
+bool command_argument(int i, char (&out)[256]) {
     const char* text = i >= 1 && i <= pass_argument_count ? pass_arguments[i - 1] : "";
     std::int32_t n = 0;
     for (; n < ARGUMENT_MAX_BYTES && text[n] != '\0'; ++n) out[n] = text[n];
     out[n] = '\0';
+    return text[n] == '\0';
 }
 
 // The pass creates nothing but its report.

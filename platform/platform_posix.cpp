@@ -106,6 +106,7 @@ struct FileIdentity {
     dev_t device;
     ino_t inode;
     bool operator==(const FileIdentity& o) const { return device == o.device && inode == o.inode; }
+    bool operator!=(const FileIdentity& o) const { return !(*this == o); }
 };
 HeldFiles<int, FileIdentity> held;
 
@@ -134,6 +135,7 @@ bool is_made_up(int fd) {
         0x6e736673,  // nsfs
         0x67596969,  // rpc_pipefs
         0x6e667364,  // nfsd
+        0x19800202,  // mqueue
     };
     struct statfs fs;
     if (fstatfs(fd, &fs) != 0) return true;
@@ -188,11 +190,12 @@ void start(int argc, char** argv, FaultHandler on_fault) {
     route_processor_faults();
 }
 
-void MSTCHECK_SYSTEM(command_argument)(int i, char (&out)[256]) {
+bool MSTCHECK_SYSTEM(command_argument)(int i, char (&out)[256]) {
     const char* text = i < argument_count ? arguments[i] : "";
     std::size_t n = 0;
     for (; n < sizeof out - 1 && text[n] != '\0'; ++n) out[n] = text[n];
     out[n] = '\0';
+    return text[n] == '\0';
 }
 
 #if defined(MSTCHECK_CAPTURE)
@@ -204,22 +207,53 @@ bool MSTCHECK_SYSTEM(file_exists)(const char* name) {
     return stat(name, &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+namespace {
+
+// What NAME leads to, links followed, looked at before anything is opened:
+// an O_PATH descriptor opens no device, allocates no terminal and waits for
+// no writer. False with CODE unless it is a regular file, and in the plain
+// checker one on a real file system.
+bool looks_readable(const char* name, struct stat& st, std::uint16_t& code) {
+#if defined(O_PATH)
+    const int at = ::open(name, O_PATH | O_CLOEXEC);
+    if (at < 0) {
+        code = code_from_errno(errno, name);
+        return false;
+    }
+    const bool regular = fstat(at, &st) == 0 && S_ISREG(st.st_mode) && (JUDGE_OWNS_FILES || !is_made_up(at));
+    ::close(at);
+#else
+    if (stat(name, &st) != 0) {
+        code = code_from_errno(errno, name);
+        return false;
+    }
+    const bool regular = S_ISREG(st.st_mode);
+#endif
+    if (!regular) code = io::ACCESS_DENIED;
+    return regular;
+}
+
+}  // namespace
+
 Handle MSTCHECK_SYSTEM(open_for_reading)(const char* name, std::uint16_t& code) {
-    // Without O_NONBLOCK the open of a named pipe would wait for a writer
-    // that may never come; O_NOCTTY keeps a terminal from becoming ours.
+    struct stat seen;
+    if (!looks_readable(name, seen, code)) return NO_HANDLE;
+    // O_NONBLOCK and O_NOCTTY still, for a name that something gave to a
+    // pipe or a terminal since it was looked at: the open must not wait, nor
+    // a terminal become ours.
     const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         code = code_from_errno(errno, name);
         return NO_HANDLE;
     }
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || identity_of(st) != identity_of(seen)) {
         ::close(fd);
         code = io::ACCESS_DENIED;
         return NO_HANDLE;
     }
     if constexpr (!JUDGE_OWNS_FILES) {
-        if (is_made_up(fd) || held.holds(identity_of(st))) {
+        if (held.holds(identity_of(st))) {
             ::close(fd);
             code = io::ACCESS_DENIED;
             return NO_HANDLE;

@@ -72,11 +72,13 @@ private:
 
 bool is_separator(unsigned char c) { return c >= 1 && c <= SEPARATOR_MAX; }
 
-// Copies the word that starts at or after P into OUT (cut to 255 bytes) and
-// returns where the scan stopped, or nullptr when no word is left. Outside
+// Copies the word that starts at or after P into OUT (cut to 255 bytes,
+// WHOLE false then) and returns where the scan stopped, or nullptr when no
+// word is left. Outside
 // quotes bytes 1..32 end a word; a double quote switches quoting and is not
 // copied; two double quotes in a row are dropped without switching.
-const unsigned char* next_word(const unsigned char* p, char (&out)[256]) {
+const unsigned char* next_word(const unsigned char* p, char (&out)[256], bool& whole) {
+    whole = true;
     while (is_separator(*p)) ++p;
     if (*p == '\0') return nullptr;
     std::size_t n = 0;
@@ -90,7 +92,10 @@ const unsigned char* next_word(const unsigned char* p, char (&out)[256]) {
             continue;
         }
         if (!quoted && is_separator(*p)) break;
-        if (n < sizeof out - 1) out[n++] = static_cast<char>(*p);
+        if (n < sizeof out - 1)
+            out[n++] = static_cast<char>(*p);
+        else
+            whole = false;
     }
     out[n] = '\0';
     return p;
@@ -152,19 +157,22 @@ void start(int, char**, FaultHandler on_fault) {
     SetUnhandledExceptionFilter(on_unhandled_exception);
 }
 
-void MSTCHECK_SYSTEM(command_argument)(int i, char (&out)[256]) {
+bool MSTCHECK_SYSTEM(command_argument)(int i, char (&out)[256]) {
     out[0] = '\0';
+    bool whole = true;
     const unsigned char* p = command_line;
     // Word 0 is the program's name.
-    for (int word = 0; word <= i && p != nullptr; ++word) p = next_word(p, out);
+    for (int word = 0; word <= i && p != nullptr; ++word) p = next_word(p, out, whole);
     if (p == nullptr) out[0] = '\0';
+    return p == nullptr || whole;
 }
 
 #if defined(MSTCHECK_CAPTURE)
 std::int32_t system_command_argument_count() {
     char word[256];
+    bool whole = true;
     std::int32_t count = -1;  // word 0 is the program's name
-    for (const unsigned char* p = command_line; p != nullptr; ++count) p = next_word(p, word);
+    for (const unsigned char* p = command_line; p != nullptr; ++count) p = next_word(p, word, whole);
     return count > 0 ? count - 1 : 0;
 }
 #endif
@@ -198,18 +206,48 @@ Handle refuse(HANDLE h, std::uint16_t refusal, std::uint16_t& code) {
 
 }  // namespace
 
+namespace {
+
+// Whether NAME may be opened to be read, from what the system says of the
+// name without opening it: a device (CON, NUL, COM1, also as the last part
+// of a path, where its full name is \\.\NAME) or a directory is refused
+// before it is opened.
+bool looks_readable(const SystemName& name, std::uint16_t& code) {
+    char full[NAME_BYTES];
+    const DWORD size = GetFullPathNameA(name.get(), sizeof full, full, nullptr);
+    if (size >= 4 && size < sizeof full && full[0] == '\\' && full[1] == '\\' && full[2] == '.' && full[3] == '\\') {
+        code = io::ACCESS_DENIED;
+        return false;
+    }
+    const DWORD attributes = GetFileAttributesA(name.get());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        code = last_error_code();
+        return false;
+    }
+    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
+        code = io::ACCESS_DENIED;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 Handle MSTCHECK_SYSTEM(open_for_reading)(const char* name, std::uint16_t& code) {
+    const SystemName system_name(name);
+    if (!looks_readable(system_name, code)) return NO_HANDLE;
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     // The plain checker shares a file with readers only; a judge may keep
     // its own handles open with any rights.
     constexpr DWORD SHARING = JUDGE_OWNS_FILES ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ;
-    const HANDLE h = CreateFileA(SystemName(name).get(), GENERIC_READ, SHARING, &inheritable, OPEN_EXISTING,
+    const HANDLE h = CreateFileA(system_name.get(), GENERIC_READ, SHARING, &inheritable, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         code = last_error_code();
         return NO_HANDLE;
     }
-    // A console or a device would be read for ever, or wait for input.
+    // A console or a device would be read for ever, or wait for input: the
+    // handle must be what the name was seen to be.
     BY_HANDLE_FILE_INFORMATION info;
     if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info))
         return refuse(h, io::ACCESS_DENIED, code);

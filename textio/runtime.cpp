@@ -18,7 +18,7 @@ void* take_table(std::size_t size) {
     return table;
 }
 
-void command_argument(int i, char (&out)[ARGUMENT_MAX_BYTES + 1]) { platform::command_argument(i, out); }
+bool command_argument(int i, char (&out)[ARGUMENT_MAX_BYTES + 1]) { return platform::command_argument(i, out); }
 
 namespace {
 
@@ -200,6 +200,20 @@ void report_pending_first(const Positions& dropped) {
     message.text(text, size);
     message.text("\" is an invalid integer");
     write_diagnostic("EConvertError", message, at);
+}
+
+[[gnu::noinline]] void stop_long_name(std::int32_t argument, const void* caller) {
+    const Positions at{__builtin_return_address(0), caller, 1};
+    report_pending_first(at);
+    const char* kind = nullptr;
+    Line message;
+    describe(platform::io::PATH_NOT_FOUND, kind, message);
+    // The file names are arguments 2 to 4.
+    const char digit = static_cast<char>('0' + argument % 10);
+    message.text(": argument ");
+    message.text(&digit, 1);
+    message.text(" is longer than 255 bytes");
+    write_diagnostic(kind, message, at);
 }
 
 [[gnu::noinline]] void io_check(const void* caller) {

@@ -24,8 +24,8 @@ inline constexpr std::int32_t ARGUMENT_MAX_BYTES = 255;
 void start(int argc, char** argv);
 
 // Argument I (1-based), cut to 255 bytes; an argument that is not there is
-// empty.
-void command_argument(int i, char (&out)[ARGUMENT_MAX_BYTES + 1]);
+// empty. False when it was cut.
+bool command_argument(int i, char (&out)[ARGUMENT_MAX_BYTES + 1]);
 
 // One failure code for the whole process, 0 when none: set by the first
 // file operation that fails, and kept until it is taken.
@@ -50,6 +50,9 @@ void* take_table(std::size_t size);
 // TEXT (SIZE bytes) is not an integer. CALLER is the return position of the
 // conversion that failed, in the code that called it.
 [[noreturn]] void stop_conversion(const char* text, std::int32_t size, const void* caller);
+// Argument ARGUMENT, a file name, is longer than 255 bytes: cut, it would
+// name another file. CALLER is the return position of the enclosing call.
+[[noreturn]] void stop_long_name(std::int32_t argument, const void* caller);
 // Turns a pending I/O error into a fatal stop. CALLER is the return position
 // of the enclosing call, in the code that called it.
 void io_check(const void* caller);

@@ -12,7 +12,11 @@ or /dev/full: the diagnostic is lost and the status stays 217 (a verdict run
 is not disturbed, even when the checker's files take the free descriptor 1).
 A run directory that cannot be written, made so by the immutable flag or by
 a read-only bind mount in a mount namespace of its own: the report is
-refused, nothing is created or changed. Locks refused by a sandbox's seccomp filter, as isolate's refuses flock
+refused, nothing is created or changed. A device given as a file is refused before it is opened: under strace, no
+open of it but to look at it (O_PATH), so no terminal is allocated and no
+line opened. A POSIX message-queue file, which passes for a regular one but
+whose text the kernel makes up, is refused like the other such files (in a
+mount namespace of its own). Locks refused by a sandbox's seccomp filter, as isolate's refuses flock
 (ENOSYS), or by a file system that has none: no lock to be had is no lock,
 and the run is judged; a lock that another holds (EWOULDBLOCK) still refuses
 the open. A row whose fault this machine cannot arrange (no chattr, no mount
@@ -24,6 +28,7 @@ import argparse
 import errno
 import os
 import resource
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -65,6 +70,12 @@ ROWS = [
     ("directory-read-only-mount", "read-only-mount", ARGS, FILES, None, 217, "unchanged", (ROFS_ERROR, 5)),
     ("directory-read-only-mount-report-exists", "read-only-mount", ARGS, FILES, b"old\r\n", 217, "unchanged",
      (ROFS_ERROR, 5)),
+] + [("device-looked-at-only-%s-as-%s" % (device, role), "device " + device, ARGS[:1] + [
+    device if r == role else ARGS[1 + i] for i, r in enumerate(("in", "out", "ans"))], FILES, None, 0,
+    "0 - Неможливо відкрити %s" % {"in": "вхідний файл", "out": "вихідний файл", "ans": "файл відповіді"}[role], None)
+    for device, role in (("/dev/ptmx", "out"), ("/dev/kmsg", "out"), ("/dev/ttyS0", "in"), ("/dev/tty", "ans"))] + [
+    ("output-is-a-message-queue", "message-queue", ["10", "in", "mq/out", "ans"], FILES, None, 0,
+     "0 - Неможливо відкрити вихідний файл", None),
 ] + [("locks-refused-" + name, "locks-refused-" + name, ARGS, FILES, b"old\r\n", 0, ACCEPTED, None)
      for name in ("ENOSYS", "EPERM", "EINVAL", "EOPNOTSUPP")] + [
     # Every lock held elsewhere, the report's too: no verdict at all.
@@ -72,10 +83,28 @@ ROWS = [
      None),
 ]
 
+# Mounts a message-queue file system on the folder mq of the run directory,
+# inside a new mount namespace, with one queue in it, and becomes the checker.
+MESSAGE_QUEUE = 'mount -t mqueue none mq && : > mq/out && exec "$@"'
+
 # Mounts the run directory read-only onto itself inside a new mount
 # namespace, enters it there (the old working directory would still be the
 # writable one beneath) and becomes the checker.
 READ_ONLY_MOUNT = ('mount --bind "$0" "$0" && mount -o remount,bind,ro "$0" "$0" && cd "$0" && exec "$@"')
+
+
+def can_mount_message_queues():
+    with tempfile.TemporaryDirectory() as d:
+        probe = ["unshare", "-m", "--propagation", "private", "sh", "-c", "mount -t mqueue none \"$0\"", d]
+        try:
+            return subprocess.run(probe, capture_output=True).returncode == 0
+        except FileNotFoundError:
+            return False
+
+
+def opens_of(trace, device):
+    """The opens of DEVICE in strace's output TRACE that are more than a look."""
+    return [line for line in trace.splitlines() if '"%s"' % device in line and "O_PATH" not in line]
 
 
 def can_make_immutable():
@@ -96,6 +125,8 @@ def can_mount_read_only():
 
 
 def prepare(run_dir, files, report, fault):
+    if fault == "message-queue":
+        os.mkdir(os.path.join(run_dir, "mq"))
     if fault == "named-pipe" and "in" not in files:
         os.mkfifo(os.path.join(run_dir, "in"))
     for name, data in files.items():
@@ -116,6 +147,11 @@ def launch(fault, binary, args, run_dir):
     command = [binary] + args
     if fault == "read-only-mount":
         command = ["unshare", "-m", "--propagation", "private", "sh", "-c", READ_ONLY_MOUNT, run_dir] + command
+    if fault == "message-queue":
+        command = ["unshare", "-m", "--propagation", "private", "sh", "-c", MESSAGE_QUEUE, "sh"] + command
+    if fault.startswith("device "):
+        trace = os.path.join(os.path.dirname(run_dir), os.path.basename(run_dir) + ".trace")
+        command = ["strace", "-f", "-qq", "-e", "trace=open,openat", "-o", trace] + command
     kept = fault in ("immutable", "read-only-mount", "named-pipe")
     options = dict(cwd=run_dir, stdin=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=TIME_LIMIT)
     if kept:
@@ -124,6 +160,13 @@ def launch(fault, binary, args, run_dir):
         except subprocess.TimeoutExpired:
             return None, None, b""
         return result.returncode, result.stdout, result.stderr
+    if fault.startswith("device "):
+        result = subprocess.run(command, stdout=subprocess.DEVNULL, **options)
+        with open(trace) as f:
+            opened = opens_of(f.read(), fault[len("device "):])
+        os.unlink(trace)
+        stderr = result.stderr + "".join("opened, not only looked at: %s\n" % line for line in opened).encode()
+        return result.returncode, None, stderr
     if fault.startswith("locks-refused-"):
         refusal = getattr(errno, fault[len("locks-refused-"):])
         result = subprocess.run(command, stdout=subprocess.DEVNULL,
@@ -187,6 +230,9 @@ def main():
     binary = os.path.abspath(options.binary)
     available = {"immutable": can_make_immutable(), "read-only-mount": can_mount_read_only()}
     available.update({row[1]: seccomp.available() for row in ROWS if row[1].startswith("locks-refused-")})
+    available["message-queue"] = can_mount_message_queues()
+    available.update({row[1]: shutil.which("strace") is not None and os.path.exists(row[1][len("device "):])
+                      for row in ROWS if row[1].startswith("device ")})
     tally = harness.Tally()
     for row in ROWS:
         if options.rows and row[0] not in options.rows:
