@@ -32,6 +32,7 @@ no unprivileged user for --confined), else 0.
 import argparse
 import os
 import pwd
+import resource
 import shlex
 import shutil
 import stat
@@ -77,6 +78,10 @@ TABLE = [
     ("invalid-edge", {"out": b"1 4\n"}, "wrong",
      "неприпустимий номер ребра 4 (edge number 4 is not one of the task's edges 1 .. 3)"),
     ("invalid-edge-zero", {"out": b"0\n"}, "wrong", "неприпустимий номер ребра 0 (" + EDGE_ZERO + ")"),
+    ("invalid-edge-one-edge", {"in": b"2 1\n1 2 5\n", "out": b"2\n", "ans": b"1\n"}, "wrong",
+     "неприпустимий номер ребра 2 (edge number 2 is not one of the task's edges 1 .. 1)"),
+    ("invalid-edge-no-edges", {"in": b"2 0\n", "out": b"1\n", "ans": b"1\n"}, "wrong",
+     "неприпустимий номер ребра 1 (edge number 1 is listed, and the task has no edges)"),
     ("invalid-edge-zero-after-a-form-feed", {"out": b"2 1\x0c"}, "wrong",
      "неприпустимий номер ребра 0 (" + EDGE_ZERO + ")"),
     ("count", {"out": b"1\n"}, "wrong",
@@ -107,6 +112,10 @@ TABLE = [
     ("stop-points-above-4096", {"in": b"5000 0\n"}, "failure", RANGE_STOP + "..."),
     ("stop-listed-end-point-above-4096", {"in": b"2 1\n1 5000 3\n", "out": b"1\n", "ans": b"1\n"}, "failure",
      RANGE_STOP + "..."),
+    ("stop-points-overflow", {"in": b"-2147483648 0\n", "out": b"", "ans": b""}, "failure",
+     STOP + "EIntOverflow : Arithmetic overflow (bad jury data: the task input or the reference answer breaks a "
+     "limit of the checker, or a listed edge is one the checker cannot judge; mstjury validate names it); "
+     "diagnostic: An unhandled exception occurred at $..."),
     ("stop-reference-malformed", {"ans": b"1 y\n"}, "failure",
      STOP + "EInOutError : Invalid input (a malformed number in the task input or the reference answer); "
      "diagnostic: An unhandled exception occurred at $..."),
@@ -328,9 +337,20 @@ def run_judge_channel_faults(lane, adapter):
     name too long for the pass (named by the 255 bytes that the command line
     gives), and a judge's file that cannot be written (testlib's result file,
     Kattis's FEEDBACK_DIR), which must not pass for the verdict."""
-    long_name = "n" * 260
-    cases = [("name-longer-than-254-bytes", [long_name, "out", "ans"] if adapter != "kattis" else
-              [long_name, "ans", "../feedback"], "pipe", "a file name is longer than 254 bytes: " + long_name[:255])]
+    cases = []
+    # The pass cuts a name at 255 bytes, so 255 is already one too long; the
+    # command line gives 255 bytes of a longer one.
+    roles = ("in", "ans") if adapter == "kattis" else ("in", "ans", "out")
+    for role in roles:
+        for size in (255, 260):
+            args = {"kattis": ["in", "ans", "../feedback"], "cms": ["in", "ans", "out"]}.get(adapter,
+                                                                                          ["in", "out", "ans"])
+            args[args.index(role)] = role[0] * size
+            cases.append(("name-of-%d-bytes-as-%s" % (size, role), args, "pipe",
+                          "a file name is longer than 254 bytes: " + role[0] * min(size, 255)))
+    if adapter in ("testlib", "ejudge"):
+        cases.append(("result-file-name-of-255-bytes", ["in", "out", "ans", "r" * 255], "pipe",
+                      "the result file's name is too long: " + "r" * 255))
     if adapter in ("testlib", "ejudge"):
         cases.append(("result-file-not-writable", ["in", "out", "ans", "../nowhere/result.xml", "-appes"], "pipe",
                       "the result file ../nowhere/result.xml cannot be written; the judgement was: ok Все гаразд "
@@ -426,6 +446,22 @@ def run_judged_file_rows(lane, adapter):
             for name in ("/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"):
                 rows.append(("result-file-is-" + name, ["in", "out", "ans", name], None, "accepted", ACCEPTED,
                              message_on_standard_output))
+    # Names of 254 bytes, the longest the pass takes whole.
+    i254, o254, a254, r254 = ("i" * 254, "o" * 254, "a" * 254, "r" * 254)
+    if posix:
+        long_args = {"kattis": [i254, a254, "../feedback"], "cms": [i254, a254, o254]}.get(
+            adapter, [i254, o254, a254, r254])
+
+        def result_in_long_file(done, problems):
+            if adapter in ("testlib", "ejudge") and done.result != ACCEPTED.encode():
+                problems.append("result file %r, expected the message" % done.result)
+        rows.append(("names-of-254-bytes", long_args, o254 if adapter == "kattis" else None, "accepted", ACCEPTED,
+                     result_in_long_file))
+    if posix and lane.address_space_limits:
+        rows.append(("stop-out-of-memory", ["in", "ans", "../feedback"] if adapter == "kattis" else
+                     ["in", "ans", "out"] if adapter == "cms" else ["in", "out", "ans"], "table-too-large", "failure",
+                     STOP + "EOutOfMemory : Out of memory (the edge table does not fit in the memory the judge "
+                     "gives); diagnostic: An unhandled exception occurred at $...", None))
     if adapter == "cms" and posix:
         rows.append(("score-line-refused", ["in", "ans", "out"], "/dev/full", "failure", ACCEPTED, None))
     if adapter == "kattis":
@@ -441,6 +477,8 @@ def run_judged_file_rows(lane, adapter):
                 give_to(lane.user, os.path.join(scratch, folder))
             lay_out({}, run_dir, lane.platform, False)
             if posix:
+                for short, long in (("in", i254), ("out", o254), ("ans", a254)):
+                    shutil.copy(os.path.join(run_dir, short), os.path.join(run_dir, long))
                 os.link(os.path.join(run_dir, "ans"), os.path.join(run_dir, "ans-hard-link"))
                 os.symlink("ans", os.path.join(run_dir, "ans-symbolic-link"))
                 os.link(os.path.join(run_dir, "out"), os.path.join(run_dir, "out-hard-link"))
@@ -456,6 +494,17 @@ def run_judged_file_rows(lane, adapter):
                     process.stdin.close()
                     out, err = process.stdout.read(), process.stderr.read()
                 done = subprocess.CompletedProcess(args, process.wait(), out, err)
+            elif stdin_kind == "table-too-large":
+                # Every edge line announced, under a limit far below the table.
+                with open(os.path.join(run_dir, "in"), "wb") as f:
+                    f.write(b"4096 8386560\n")
+                before = harness.snapshot(run_dir)
+
+                def small_address_space():
+                    resource.setrlimit(resource.RLIMIT_AS, (40 << 20, 40 << 20))
+                with open(os.path.join(run_dir, "out"), "rb") as stdin:
+                    done = subprocess.run(lane.command(args), cwd=run_dir, stdin=stdin, capture_output=True,
+                                          preexec_fn=small_address_space, timeout=TIME_LIMIT)
             else:
                 source = os.path.join(run_dir, stdin_kind) if stdin_kind not in (None, "/dev/full") else os.devnull
                 if stdin_kind == "/dev/full":
@@ -466,7 +515,9 @@ def run_judged_file_rows(lane, adapter):
                 if stdout is not subprocess.PIPE:
                     stdout.close()
                     done.stdout = b""
-            harness.check_untouched(before, harness.snapshot(run_dir), problems, keep=())
+            result = os.path.join(run_dir, r254)
+            done.result = open(result, "rb").read() if os.path.exists(result) else None
+            harness.check_untouched(before, harness.snapshot(run_dir), problems, keep=(r254,))
             written = os.listdir(os.path.join(scratch, "judge"))
             if outcome == "failure" and written:
                 problems.append("a judge failure wrote %s" % written)
@@ -541,6 +592,8 @@ def main():
     parser.add_argument("--compiler", default="g++", help="the compiler for --single, with its own options")
     parser.add_argument("--launch", default="", help="command that runs the program, e.g. wine")
     parser.add_argument("--platform", default="posix", choices=["posix", "windows"])
+    parser.add_argument("--no-address-space-limit", action="store_true",
+                        help="skip the rows under an address-space limit (a sanitized build)")
     parser.add_argument("--confined", action="store_true",
                         help="as an unprivileged user under prlimit --nproc=0, in a run directory it cannot write")
     options = parser.parse_args()
@@ -564,6 +617,7 @@ def main():
             shutil.copy(options.binary, binary)
             os.chmod(binary, 0o755)
         lane = Lane(shlex.split(options.launch), binary, options.platform, user)
+        lane.address_space_limits = not options.no_address_space_limit
         tally = harness.Tally()
         if options.confined:
             tally.record("confinement controls", controls(lane))
