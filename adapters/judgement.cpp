@@ -92,8 +92,9 @@ bool read_verdict(const Whole& line, Outcome& outcome, Text& meaning) {
         // last number any other byte below 33 makes one more read, and a
         // read at the end of the data yields 0.
         if (first.size() == 1 && first.bytes()[0] == '0')
-            meaning.add("; a 0 is also read after the last number when a byte below 33 other than tab, line feed, "
-                        "carriage return and space follows it, such as a NUL or a form feed");
+            meaning.add(
+                "; a 0 is also read after the last number when a byte below 33 other than tab, line feed, "
+                "carriage return and space follows it, such as a NUL or a form feed");
         return true;
     }
     first.clear();

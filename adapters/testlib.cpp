@@ -180,8 +180,9 @@ int main(int argc, char** argv) {
     }
     if (!named) adapters::fail_before_pass(why, answer_with);
     if (result_file[0] != '\0' && names_a_judged_file(result_file)) {
-        fail_without_result_file(
-            why.add("the result file ").add_escaped(result_file).add(" is one of the judged files; it is left as it is"));
+        fail_without_result_file(why.add("the result file ")
+                                     .add_escaped(result_file)
+                                     .add(" is one of the judged files; it is left as it is"));
     }
     adapters::run_pass(input, output, answer, answer_with);
 }

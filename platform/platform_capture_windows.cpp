@@ -21,8 +21,8 @@ struct JudgeName {
 // Through a handle that asks for no access, which no other handle's
 // sharing refuses.
 bool identity(const char* name, BY_HANDLE_FILE_INFORMATION& info) {
-    const HANDLE h = CreateFileA(JudgeName(name).bytes, 0, ANY_SHARING, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE h =
+        CreateFileA(JudgeName(name).bytes, 0, ANY_SHARING, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     const bool known = GetFileInformationByHandle(h, &info);
     CloseHandle(h);

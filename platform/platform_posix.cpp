@@ -35,8 +35,8 @@
 #include <ucontext.h>
 #include <unistd.h>
 #include <cerrno>
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
