@@ -252,7 +252,7 @@ Handle MSTCHECK_SYSTEM(open_for_reading)(const char* name, std::uint16_t& code) 
         code = io::ACCESS_DENIED;
         return NO_HANDLE;
     }
-    if constexpr (!JUDGE_OWNS_FILES) {
+    if (!JUDGE_OWNS_FILES) {
         if (held.holds(identity_of(st))) {
             ::close(fd);
             code = io::ACCESS_DENIED;
@@ -265,7 +265,7 @@ Handle MSTCHECK_SYSTEM(open_for_reading)(const char* name, std::uint16_t& code) 
         }
     }
     make_blocking(fd);
-    if constexpr (!JUDGE_OWNS_FILES) {
+    if (!JUDGE_OWNS_FILES) {
         if (!lock(fd, LOCK_SH, code)) return NO_HANDLE;
         held.add(fd, identity_of(st));
     }

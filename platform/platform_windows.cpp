@@ -251,7 +251,7 @@ Handle MSTCHECK_SYSTEM(open_for_reading)(const char* name, std::uint16_t& code) 
     BY_HANDLE_FILE_INFORMATION info;
     if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info))
         return refuse(h, io::ACCESS_DENIED, code);
-    if constexpr (!JUDGE_OWNS_FILES) {
+    if (!JUDGE_OWNS_FILES) {
         if (held.holds(identity_of(info))) return refuse(h, io::ACCESS_DENIED, code);
         if (held.full()) return refuse(h, io::TOO_MANY_OPEN_FILES, code);
         held.add(h, identity_of(info));
