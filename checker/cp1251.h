@@ -1,12 +1,19 @@
 // Verdict texts are kept in the source as UTF-8 and turned into their
 // Windows-1251 bytes while compiling; a letter without a Windows-1251 byte
-// stops the build. Every text is a constexpr variable, so the conversion
-// always runs while compiling; the single sources are compiled by judges as
-// C++17 too, where u8 literals are of char.
+// stops the build. Judges compile the single sources as C++17 too, where u8
+// literals are of char and there is no consteval: there every text is a
+// constexpr variable, which has the conversion run while compiling all the
+// same.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#if defined(__cpp_consteval)
+#define MSTCHECK_CONSTEVAL consteval
+#else
+#define MSTCHECK_CONSTEVAL constexpr
+#endif
 
 namespace checker {
 
@@ -21,7 +28,7 @@ struct Cp1251Text {
     std::int32_t size = 0;
 };
 
-constexpr unsigned char cp1251_byte(char32_t c) {
+MSTCHECK_CONSTEVAL unsigned char cp1251_byte(char32_t c) {
     if (c < 0x80) return static_cast<unsigned char>(c);
     if (c >= U'А' && c <= U'я') return static_cast<unsigned char>(0xC0 + (c - U'А'));
     switch (c) {
@@ -41,7 +48,7 @@ constexpr unsigned char cp1251_byte(char32_t c) {
 }
 
 template <class Char, std::size_t N>
-constexpr Cp1251Text<N> cp1251(const Char (&utf8)[N]) {
+MSTCHECK_CONSTEVAL Cp1251Text<N> cp1251(const Char (&utf8)[N]) {
     Cp1251Text<N> out;
     for (std::size_t i = 0; i + 1 < N;) {
         const auto b = static_cast<unsigned char>(utf8[i]);
