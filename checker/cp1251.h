@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__cpp_consteval)
+#if __cplusplus >= 202002L
 #define MSTCHECK_CONSTEVAL consteval
 #else
 #define MSTCHECK_CONSTEVAL constexpr
