@@ -15,6 +15,13 @@ replace them. Then:
                    report: the verdict line in UTF-8 (written as Windows-1251
                            and CR LF), "unchanged" (the default for 217), or
                            "empty" (a file of no bytes)
+                   report-bytes: the report's bytes as a bytes literal's
+                           inside (\\xNN escapes), for a report cut short
+                   report-as: the name the run leaves the report under, in
+                           place of "report", for a name that Windows reads
+                           as "report" (REPORT, say); the report, report-bytes
+                           and "unchanged" then speak of that file, and no
+                           "report" may appear
                    diag:   line 2 of the diagnostic (status 217)
                    diag-bytes: the same as a bytes literal's inside (\\xNN
                            escapes), for bytes that are not UTF-8 text
@@ -27,8 +34,16 @@ replace them. Then:
                    platform: posix or windows, to run the case there only
                    limit:  resource limits of the run, "as=16M" (address
                            space) or "fsize=0" (file size), comma-separated;
-                           posix only
+                           under wine a file-size limit only
                    fixture: none, to start from an empty run directory
+                   run-dir: the run directory's own name, "run" by default,
+                           as a bytes literal's inside (\\xNN escapes)
+                   run-dir-units: in place of run-dir, a name of "a"s as long
+                           as makes the run directory's Windows name (Z: and
+                           the host path) this many UTF-16 units
+                   refused: windows only: the harness must refuse the run
+                           directory, for this reason alone, and run nothing
+                           ("access", "length" or "character", see below)
   report.before  copied as "report" before the run
   setup          a bash script run with -eu in the run directory first
                  (CASE_DIR names the case folder, OUTSIDE a folder beside the
@@ -54,14 +69,34 @@ With --platform windows the binary is a Windows program run through --launch
 program's name, then each argument, in double quotes when it is empty or holds
 a byte 1..32. An argument with a double quote cannot be passed that way. The
 helper also holds the files of "hold".
+
+Wine starts a program in C:\\ or in the Windows directory, and says nothing to
+it, when it cannot enter the Unix working directory; the program then judges
+what stands there and writes its report there, with status 0. So on Windows the
+harness refuses, as a failure of the case that names why, and runs nothing in,
+a run directory (after the case's setup) that
+  access      the user running wine cannot both list and enter (wine opens
+              the directory: the search right alone is not enough);
+  length      whose Windows name (Z: and the host path), with a last
+              backslash and the end NUL, passes MAX_PATH, 260 UTF-16 units;
+  character   holds a character that Windows forbids in a name (<>:"|?*\\
+              and bytes 1..31) or bytes that are not UTF-8, or has a
+              component that ends in "." or " ", which Windows drops: wine
+              would enter the directory of the shorter name, if one exists.
+The helper also checks, inside wine, that it was started in the run directory,
+and after each run the harness looks for anything new in wine's fallback
+directories (C:\\ and C:\\windows of WINEPREFIX, default ~/.wine): either
+fails the case loudly, as a report from elsewhere.
 """
 import argparse
+import codecs
 import fcntl
 import os
 import re
 import resource
 import shlex
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -95,6 +130,80 @@ def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
+def utf16_units(text):
+    return len(text.encode("utf-16-le", "surrogatepass")) // 2
+
+
+# Measured under wine 8.0: a working directory whose Windows name is 258
+# units long is entered, one of 259 is not (with its last backslash and
+# the NUL, 261 > MAX_PATH).
+MAX_PATH = 260
+WINDOWS_FORBIDDEN = set(b'<>:"|?*\\') | set(range(1, 32))
+HELPER_FAILED = 250
+
+
+def windows_refusal(run_dir):
+    """Why wine would not start a program in RUN_DIR, as (reason, text)
+    pairs; empty when it would."""
+    found = []
+    host = os.fsencode(os.path.realpath(run_dir))
+    try:
+        name = windows_path(host.decode("utf-8"))
+    except UnicodeDecodeError:
+        found.append(("character", "its path %r is not UTF-8, so its Windows name is not known" % host))
+        name = None
+    for part in filter(None, host.split(b"/")):
+        bad = sorted(set(part) & WINDOWS_FORBIDDEN)
+        if bad:
+            found.append(("character", "%r holds %s, which Windows forbids in a name"
+                          % (part, ", ".join(repr(bytes([b])) for b in bad))))
+        elif part.endswith((b".", b" ")):
+            found.append(("character", "%r ends in %r, which Windows drops from a name"
+                          % (part, part[-1:])))
+    if name is not None and utf16_units(name) + 2 > MAX_PATH:
+        found.append(("length", "its Windows name is %d UTF-16 units long, and with a last backslash and "
+                      "the NUL passes MAX_PATH (%d)" % (utf16_units(name), MAX_PATH)))
+    if not os.access(run_dir, os.R_OK | os.X_OK):
+        found.append(("access", "this user (uid %d), who runs wine, cannot both list and enter it" % os.getuid()))
+    return found
+
+
+class WineFallbacks:
+    """The directories wine starts a program in when it cannot enter its
+    working directory: C:\\ when the directory cannot be opened, the Windows
+    directory when its name cannot be made; both measured."""
+
+    def __init__(self):
+        prefix = os.environ.get("WINEPREFIX") or os.path.expanduser("~/.wine")
+        drive_c = os.path.join(prefix, "dosdevices", "c:")
+        if not os.path.isdir(drive_c):
+            drive_c = os.path.join(prefix, "drive_c")
+        if not os.path.isdir(drive_c):
+            raise SystemExit("no wine prefix with a drive C: at %s, whose fallback directories the lane "
+                             "must watch: create it first (wineboot -i)" % prefix)
+        self.folders = [os.path.realpath(drive_c), os.path.realpath(os.path.join(drive_c, "windows"))]
+
+    def snapshot(self):
+        entries = {}
+        for folder in self.folders:
+            for entry in os.scandir(folder):
+                st = entry.stat(follow_symlinks=False)
+                entries[entry.path] = (st.st_ino, st.st_size, st.st_mtime_ns)
+        return entries
+
+    def landed(self, before):
+        """What appeared in the fallback directories since BEFORE, or a
+        report there that changed."""
+        after = self.snapshot()
+        problems = []
+        for path in sorted(after):
+            is_report = os.path.basename(path).lower().startswith("report")
+            if path not in before or (is_report and before[path] != after[path]):
+                problems.append("%s was written in wine's fallback directory: the run did not happen in the "
+                                "run directory, its result comes from elsewhere" % path)
+        return problems
+
+
 def windows_word(arg):
     if b'"' in arg:
         raise Unrunnable("argument %r holds a double quote, which no Windows command line passes" % arg)
@@ -110,24 +219,47 @@ def windows_command_line(case, binary):
     return b" ".join(windows_word(w) for w in [name] + case.args)
 
 
-class PosixLane:
+def limit_setter(limits):
+    """What sets LIMITS in the child before it starts, or None."""
+    if not limits:
+        return None
+
+    def apply():
+        for which, value in limits:
+            resource.setrlimit(which, (value, value))
+    return apply
+
+
+class Lane:
+    """What a lane checks around a run besides the checker's own results."""
+
+    def refusal(self, run_dir):
+        """Why the run directory cannot be used, as (reason, text) pairs."""
+        return []
+
+    def watch(self):
+        return None
+
+    def landed(self, watched):
+        """Problems of a run that happened elsewhere than in its directory."""
+        return []
+
+    def harness_failure(self, result):
+        return None
+
+
+class PosixLane(Lane):
     def __init__(self, launch, binary):
         self.launch = launch
         self.binary = binary
 
-    def command(self, case, scratch):
+    def command(self, case, scratch, run_dir):
         if case.cmdline is not None:
             raise Unrunnable("a command line is for Windows only")
         return self.launch + [self.binary] + case.args
 
     def limited(self, limits):
-        if not limits:
-            return None
-
-        def apply():
-            for which, value in limits:
-                resource.setrlimit(which, (value, value))
-        return apply
+        return limit_setter(limits)
 
     def hold(self, path):
         holder = open(path, "rb")
@@ -135,21 +267,42 @@ class PosixLane:
         return holder.close
 
 
-class WindowsLane:
+class WindowsLane(Lane):
     def __init__(self, launch, binary, helper):
         self.launch = launch
         self.binary = binary
         self.helper = helper
+        self.fallbacks = WineFallbacks()
 
-    def command(self, case, scratch):
+    def command(self, case, scratch, run_dir):
         path = os.path.join(scratch, "command")
+        run_dir_name = windows_path(os.path.realpath(run_dir)).encode("utf-8")
         with open(path, "wb") as f:
-            f.write(windows_path(self.binary).encode() + b"\n" + windows_command_line(case, self.binary))
+            f.write(run_dir_name + b"\n" + windows_path(self.binary).encode() + b"\n"
+                    + windows_command_line(case, self.binary))
         return self.launch + [self.helper, "run", windows_path(path)]
 
     def limited(self, limits):
-        if limits:
-            raise Unrunnable("resource limits are for posix only")
+        # Wine reserves far more address space than any limit a case sets;
+        # a file-size limit reaches the program, which inherits it.
+        if any(which != resource.RLIMIT_FSIZE for which, _ in limits):
+            raise Unrunnable("under wine only a file-size limit can be set")
+        return limit_setter(limits)
+
+    def refusal(self, run_dir):
+        return windows_refusal(run_dir)
+
+    def watch(self):
+        return self.fallbacks.snapshot()
+
+    def landed(self, watched):
+        return self.fallbacks.landed(watched)
+
+    def harness_failure(self, result):
+        # Wine may have said before the helper what went wrong.
+        if result.returncode == HELPER_FAILED and re.search(rb"(?m)^winhelper: ", result.stderr):
+            said = result.stderr.decode("utf-8", "replace").strip().splitlines()
+            return "the harness's helper stopped the run: " + " / ".join(said)
         return None
 
     def hold(self, path):
@@ -180,48 +333,116 @@ def prepare(case, run_dir, outside, buffer_bytes):
     return []
 
 
+def run_dir_name(expect, scratch):
+    """The run directory's own name, as bytes."""
+    if "run-dir-units" in expect:
+        # Z:, the scratch folder and a backslash before the name.
+        count = int(expect["run-dir-units"]) - utf16_units(windows_path(os.path.realpath(scratch))) - 1
+        if not 1 <= count <= 255:
+            raise Unrunnable("no name of 1 to 255 bytes makes the run directory %s units long under %s"
+                             % (expect["run-dir-units"], scratch))
+        return b"a" * count
+    name = codecs.escape_decode(expect.get("run-dir", "run").encode("utf-8"))[0]
+    if not name or b"/" in name or name in (b".", b".."):
+        raise ValueError("bad run-dir %r" % name)
+    return name
+
+
+def file_bytes(run_dir, name):
+    """The bytes of the regular file NAME of the run directory, or None."""
+    path = os.path.join(run_dir, name)
+    try:
+        if not stat.S_ISREG(os.lstat(path).st_mode):
+            return None
+    except FileNotFoundError:
+        return None
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def check_refusal(refusal, wanted):
+    """The problems of a case the lane refused, or of one it had to refuse."""
+    reasons = sorted({reason for reason, _ in refusal})
+    texts = "; ".join(text for _, text in refusal)
+    if wanted is None:
+        return ["the harness refuses the run directory and runs nothing in it: " + texts]
+    if reasons != [wanted]:
+        return ["the harness must refuse the run directory for %s alone; it %s" % (
+            wanted, "refuses it for " + ", ".join(reasons) + ": " + texts if reasons else "would run the case")]
+    return []
+
+
 def run_case(case, lane, buffer_bytes):
     expect = case.expect
     # The run directory holds only what the case puts there; what the lane
     # needs besides lives next to it, and so do the files of OUTSIDE, which
     # stand for files of the judge that a run must never touch.
     with tempfile.TemporaryDirectory(prefix="mstcheck-") as scratch:
-        run_dir = os.path.join(scratch, "run")
+        try:
+            run_dir = os.fsdecode(os.path.join(os.fsencode(scratch), run_dir_name(expect, scratch)))
+        except Unrunnable as e:
+            return [str(e)]
         outside = os.path.join(scratch, "outside")
         os.mkdir(run_dir)
         os.mkdir(outside)
-        problems = prepare(case, run_dir, outside, buffer_bytes)
-        if problems:
-            return problems
-        before = harness.snapshot(run_dir)
-        outside_before = harness.snapshot(outside)
-        old_report = harness.report_bytes(run_dir)
         try:
-            command = lane.command(case, scratch)
-            limit = lane.limited(read_limits(expect))
-            release = lane.hold(os.path.join(run_dir, expect["hold"])) if "hold" in expect else None
-        except Unrunnable as e:
-            return [str(e)]
-        try:
-            result = subprocess.run(command, cwd=run_dir, stdin=subprocess.DEVNULL, preexec_fn=limit,
-                                    capture_output=True, timeout=TIME_LIMIT)
-        except subprocess.TimeoutExpired:
-            return ["no end within %d seconds" % TIME_LIMIT]
+            return run_in(case, lane, buffer_bytes, scratch, run_dir, outside)
         finally:
-            if release:
-                release()
-        after = harness.snapshot(run_dir)
-        outside_after = harness.snapshot(outside)
+            # A setup may take the rights away that the clean-up needs.
+            if os.path.isdir(run_dir):
+                os.chmod(run_dir, 0o700)
 
-        status = int(expect.get("status", "0"))
-        harness.check_streams(result.returncode, status, result.stdout, result.stderr, problems)
-        if status == 217:
-            harness.check_diagnostic(result.stdout, expect, problems)
-        harness.check_report(expect.get("report", "unchanged"), before, after, old_report,
-                             harness.report_bytes(run_dir), problems)
-        harness.check_untouched(before, after, problems)
-        harness.check_untouched(outside_before, outside_after, problems, keep=(),
-                                where=" outside the run directory")
+
+def run_in(case, lane, buffer_bytes, scratch, run_dir, outside):
+    expect = case.expect
+    problems = prepare(case, run_dir, outside, buffer_bytes)
+    if problems:
+        return problems
+    refusal = lane.refusal(run_dir)
+    if refusal or "refused" in expect:
+        return check_refusal(refusal, expect.get("refused"))
+    report_name = expect.get("report-as", "report")
+    before = harness.snapshot(run_dir)
+    outside_before = harness.snapshot(outside)
+    old_report = file_bytes(run_dir, report_name)
+    try:
+        command = lane.command(case, scratch, run_dir)
+        limit = lane.limited(read_limits(expect))
+        release = lane.hold(os.path.join(run_dir, expect["hold"])) if "hold" in expect else None
+    except Unrunnable as e:
+        return [str(e)]
+    watched = lane.watch()
+    try:
+        result = subprocess.run(command, cwd=run_dir, stdin=subprocess.DEVNULL, preexec_fn=limit,
+                                capture_output=True, timeout=TIME_LIMIT)
+    except subprocess.TimeoutExpired:
+        return ["no end within %d seconds" % TIME_LIMIT]
+    finally:
+        if release:
+            release()
+    # Told first: a result from another directory makes the rest meaningless.
+    problems = lane.landed(watched)
+    failure = lane.harness_failure(result)
+    if failure:
+        return problems + [failure]
+    after = harness.snapshot(run_dir)
+    outside_after = harness.snapshot(outside)
+    new_report = file_bytes(run_dir, report_name)
+
+    status = int(expect.get("status", "0"))
+    harness.check_streams(result.returncode, status, result.stdout, result.stderr, problems)
+    if status == 217:
+        harness.check_diagnostic(result.stdout, expect, problems)
+    if "report-bytes" in expect:
+        wanted = codecs.escape_decode(expect["report-bytes"].encode("ascii"))[0]
+        if new_report != wanted:
+            problems.append("%s %r, expected %r (before: %r)" % (report_name, new_report, wanted, old_report))
+    else:
+        harness.check_report(expect.get("report", "unchanged"), {"report": before.get(report_name)},
+                             {"report": after.get(report_name)}, old_report, new_report, problems)
+    harness.check_untouched(before, after, problems, keep=(report_name,))
+    harness.check_untouched(outside_before, outside_after, problems, keep=(),
+                            where=" outside the run directory")
     return problems
 
 

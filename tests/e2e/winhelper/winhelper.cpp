@@ -1,7 +1,10 @@
 // What the end-to-end runner cannot do from outside wine:
-//   winhelper run FILE   FILE holds the program's path, a LF, then the exact
-//                        command line to start it with; runs it with this
-//                        process's standard handles and exits with its status
+//   winhelper run FILE   FILE holds the run directory's Windows name in
+//                        UTF-8, a LF, the program's path, a LF, then the
+//                        exact command line to start it with; runs it in this
+//                        process's current directory, which must be the run
+//                        directory, with this process's standard handles and
+//                        exits with its status
 //   winhelper hold NAME  opens NAME with no sharing, writes "held" and a LF
 //                        on standard output, and keeps the file open until
 //                        standard input ends
@@ -12,6 +15,7 @@ namespace {
 
 constexpr UINT HELPER_FAILED = 250;
 constexpr DWORD COMMAND_MAX_BYTES = 32 * 1024;
+constexpr DWORD DIRECTORY_MAX_CHARS = 32 * 1024;
 
 char command_file[COMMAND_MAX_BYTES + 1];
 
@@ -25,6 +29,56 @@ void say(DWORD which, const char* text) {
     say(STD_ERROR_HANDLE, what);
     say(STD_ERROR_HANDLE, "\n");
     ExitProcess(HELPER_FAILED);
+}
+
+// A Windows name in UTF-8 on standard error.
+void say_name(const wchar_t* name) {
+    static char bytes[4 * DIRECTORY_MAX_CHARS];
+    if (WideCharToMultiByte(CP_UTF8, 0, name, -1, bytes, sizeof bytes, nullptr, nullptr) > 0)
+        say(STD_ERROR_HANDLE, bytes);
+}
+
+// A directory's name with or without a last backslash, as a drive's root
+// keeps it.
+void drop_last_backslash(wchar_t* name) {
+    int n = 0;
+    while (name[n] != L'\0') ++n;
+    if (n > 3 && name[n - 1] == L'\\') name[n - 1] = L'\0';
+}
+
+// Where wine cannot enter the Unix working directory it gave us (no read or
+// search right, a name too long for Windows or one Windows cannot spell) it
+// starts us in C:\ or in the Windows directory instead and says nothing to
+// the program, which would then judge whatever files stand there. The
+// program would inherit that directory, so the run stops here.
+void require_directory(const char* expected_utf8) {
+    static wchar_t expected[DIRECTORY_MAX_CHARS];
+    static wchar_t current[DIRECTORY_MAX_CHARS];
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, expected_utf8, -1, expected, DIRECTORY_MAX_CHARS) <= 0)
+        fail("the run directory's name in the command file is not UTF-8");
+    const DWORD size = GetCurrentDirectoryW(DIRECTORY_MAX_CHARS, current);
+    if (size == 0 || size >= DIRECTORY_MAX_CHARS) fail("no current directory");
+    drop_last_backslash(expected);
+    drop_last_backslash(current);
+    // Compared unit by unit: wine keeps the Unix name's case, and a name
+    // that differs only in case is another directory on the host.
+    int n = 0;
+    while (expected[n] != L'\0' && expected[n] == current[n]) ++n;
+    if (expected[n] == current[n]) return;
+    say(STD_ERROR_HANDLE, "winhelper: wine started the run in ");
+    say_name(current);
+    say(STD_ERROR_HANDLE, ", not in the run directory ");
+    say_name(expected);
+    say(STD_ERROR_HANDLE, "\n");
+    ExitProcess(HELPER_FAILED);
+}
+
+// Cuts the text at P at its first LF; returns the text after it.
+char* next_line(char* p, const char* what) {
+    while (*p != '\0' && *p != '\n') ++p;
+    if (*p != '\n') fail(what);
+    *p = '\0';
+    return p + 1;
 }
 
 // The word of the helper's own command line that follows WORDS words: split
@@ -54,10 +108,9 @@ const char* own_argument(int words) {
     if (!ReadFile(file, command_file, COMMAND_MAX_BYTES, &size, nullptr)) fail("cannot read the command file");
     CloseHandle(file);
     command_file[size] = '\0';
-    char* line = command_file;
-    while (*line != '\0' && *line != '\n') ++line;
-    if (*line != '\n') fail("the command file has no program line");
-    *line++ = '\0';
+    char* program = next_line(command_file, "the command file has no program line");
+    char* line = next_line(program, "the command file has no command line");
+    require_directory(command_file);
 
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
@@ -66,7 +119,7 @@ const char* own_argument(int words) {
     startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION process{};
-    if (!CreateProcessA(command_file, line, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+    if (!CreateProcessA(program, line, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
         fail("cannot start the program");
     }
     WaitForSingleObject(process.hProcess, INFINITE);
