@@ -5,7 +5,9 @@ the summary of a run.
 A case folder (see tests/e2e/run_cases.py for what each file means) is read
 by Case, which applies the fixture rule: the files of tests/e2e/fixture come
 first, and its "args" stands for a case that has neither args nor cmdline,
-unless the case's expect says "fixture: none".
+unless the case's expect says "fixture: none". A folder that holds a file
+"roles" instead is a table of cases (cases_in): each of its rows a kind of
+file that is none to judge, given as each of the three files in turn.
 """
 import ast
 import codecs
@@ -92,6 +94,68 @@ class Case:
     def _own(self, name):
         path = os.path.join(self.folder, name)
         return path if os.path.exists(path) else None
+
+    def setup_command(self):
+        """The command that runs the setup, or None."""
+        return ["bash", "-eu", self.setup] if self.setup else None
+
+
+# The fixture's argument of each file, and the verdict of a file that exists
+# but cannot be opened.
+ROLES = (
+    ("in", 1, "0 - Неможливо відкрити вхідний файл"),
+    ("out", 2, "0 - Неможливо відкрити вихідний файл"),
+    ("ans", 3, "0 - Неможливо відкрити файл відповіді"),
+)
+
+
+class RoleCase(Case):
+    """One row of a "roles" table as one of the three files: the fixture,
+    with that file made the row's kind of file by a setup of the row's own
+    (a link, a socket) or named by the row's name (CON on Windows)."""
+
+    def __init__(self, folder, role, argument, verdict, kind, platform, how, what):
+        self.folder = os.path.abspath(folder)
+        self.name = "%s/%s-is-%s" % (os.path.basename(self.folder), role, kind)
+        self.expect = {"status": "0", "report": verdict, "platform": platform}
+        self.uses_fixture = True
+        self.cmdline = None
+        self.args = read_lines(os.path.join(FIXTURE, "args"))
+        self.files = {name: os.path.join(FIXTURE, name) for name in sorted(os.listdir(FIXTURE))
+                      if name not in RESERVED}
+        self.report_before = None
+        self.setup = None
+        self._script = None
+        if how == "name":
+            self.args[argument] = what.encode()
+        elif how == "link":
+            self._script = 'rm "$0" && ln -s "$1" "$0"'
+        elif how == "socket":
+            self._script = 'rm "$0" && python3 -c "import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])" "$0"'
+        else:
+            raise ValueError("%s: no such way to make a file: %s" % (folder, how))
+        self._role, self._what = role, what
+
+    def setup_command(self):
+        if self._script is None:
+            return None
+        return ["bash", "-euc", self._script, self._role, self._what]
+
+
+def cases_in(folder):
+    """The cases of FOLDER: the folder itself, or every row of its table
+    "roles" (lines KIND PLATFORM HOW [WHAT]: HOW is "link" to WHAT, "socket",
+    or "name", the file named WHAT) as each of the three files."""
+    table = os.path.join(folder, "roles")
+    if not os.path.exists(table):
+        return [Case(folder)]
+    cases = []
+    with open(table, encoding="utf-8") as f:
+        rows = [line.split() for line in f if line.strip() and not line.startswith("#")]
+    for role, argument, verdict in ROLES:
+        for kind, platform, how, *what in rows:
+            cases.append(RoleCase(folder, role, argument, verdict, kind, platform, how, what[0] if what else ""))
+    return cases
 
 
 def _constant(node):

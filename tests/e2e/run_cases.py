@@ -325,9 +325,10 @@ def prepare(case, run_dir, outside, buffer_bytes):
         shutil.copy(path, os.path.join(run_dir, name))
     if case.report_before:
         shutil.copy(case.report_before, os.path.join(run_dir, "report"))
-    if case.setup:
+    setup = case.setup_command()
+    if setup:
         env = dict(os.environ, CASE_DIR=case.folder, OUTSIDE=outside, BUFFER_BYTES=str(buffer_bytes))
-        done = subprocess.run(["bash", "-eu", case.setup], cwd=run_dir, env=env, stdin=subprocess.DEVNULL)
+        done = subprocess.run(setup, cwd=run_dir, env=env, stdin=subprocess.DEVNULL)
         if done.returncode != 0:
             return ["setup ended with status %d" % done.returncode]
     return []
@@ -478,12 +479,12 @@ def main():
     buffer_bytes = harness.buffer_bytes()
     tally = harness.Tally()
     for folder in options.cases:
-        case = harness.Case(folder)
-        reason = skip_reason(case, options.platform, not options.no_address_space_limit)
-        if reason:
-            tally.skip(case.name, reason)
-        else:
-            tally.record(case.name, run_case(case, lane, buffer_bytes))
+        for case in harness.cases_in(folder):
+            reason = skip_reason(case, options.platform, not options.no_address_space_limit)
+            if reason:
+                tally.skip(case.name, reason)
+            else:
+                tally.record(case.name, run_case(case, lane, buffer_bytes))
     return tally.finish()
 
 

@@ -154,8 +154,8 @@ def write_all(folder, inputs):
 
 def main():
     cases_dir, out_dir = sys.argv[1], sys.argv[2]
-    cases = [harness.Case(os.path.join(cases_dir, c)) for c in sorted(os.listdir(cases_dir))
-             if os.path.isdir(os.path.join(cases_dir, c))]
+    cases = [case for c in sorted(os.listdir(cases_dir)) if os.path.isdir(os.path.join(cases_dir, c))
+             for case in harness.cases_in(os.path.join(cases_dir, c))]
     write_all(os.path.join(out_dir, "run"), filter(None, (run_input(c) for c in cases)))
     write_all(os.path.join(out_dir, "scanner"), (i for c in cases for i in reading_inputs(c, SCANNER_HEADERS)))
     write_all(os.path.join(out_dir, "traced"), (i for c in cases for i in reading_inputs(c, TRACED_HEADERS)))
