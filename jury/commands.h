@@ -7,7 +7,9 @@
 
 namespace jury {
 
-int write_answer(const char* input_name);
+// The tree to standard output, or, with OUTPUT_NAME, in place of that file
+// (jury/new_file.h): never written in part.
+int write_answer(const char* input_name, const char* output_name);
 int validate(const char* input_name, const char* answer_name);
 
 // A test judged: its status, the verdict line's text and the lines of its

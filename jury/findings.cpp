@@ -80,22 +80,43 @@ bool every_kind(Kind) { return true; }
 
 std::string counted(std::int64_t n, const char* noun) { return std::to_string(n) + " " + noun + (n == 1 ? "" : "s"); }
 
+namespace {
+
+void append_escaped(std::string& text, unsigned char b) {
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    text += "\\x";
+    text += HEX[b >> 4];
+    text += HEX[b & 15];
+}
+
+}  // namespace
+
 std::string shown_token(const textio::TokenSeen& seen) {
     constexpr std::int32_t SHOWN_BYTES = 40;
-    static constexpr char HEX[] = "0123456789ABCDEF";
     std::string text = "\"";
     for (std::int32_t i = 0; i < seen.size && i < SHOWN_BYTES; ++i) {
         const unsigned char b = seen.bytes[i];
-        if (b >= 33 && b <= 126 && b != '\\' && b != '"') {
+        if (b >= 33 && b <= 126 && b != '\\' && b != '"')
             text += static_cast<char>(b);
-        } else {
-            text += "\\x";
-            text += HEX[b >> 4];
-            text += HEX[b & 15];
-        }
+        else
+            append_escaped(text, b);
     }
     if (seen.size > SHOWN_BYTES) text += "...";
     return text + "\"";
+}
+
+std::string shown_name(const std::string& name) {
+    std::string text;
+    text.reserve(name.size());
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto b = static_cast<unsigned char>(name[i]);
+        const bool starts_an_escape = b == '\\' && i + 1 < name.size() && name[i + 1] == 'x';
+        if (b < 32 || b == 127 || starts_an_escape)
+            append_escaped(text, b);
+        else
+            text += static_cast<char>(b);
+    }
+    return text;
 }
 
 std::string nth_number(std::size_t i) {

@@ -104,6 +104,13 @@ std::string counted(std::int64_t n, const char* noun);
 // as \xEF\xBB\xBF. A long token shows its first bytes and "...".
 std::string shown_token(const textio::TokenSeen& seen);
 
+// A file or test name as the tools print it: each byte below 32 and byte
+// 127 as \xHH, so that a name read from a folder cannot forge a line of the
+// output or steer a terminal, and a backslash before "x" as \x5C, so that
+// every "\x" shown is an escape. Other bytes (UTF-8 names, the backslashes
+// of a Windows path) are kept.
+std::string shown_name(const std::string& name);
+
 // "the first number", "the 2nd number", "the 11th number": number I + 1.
 std::string nth_number(std::size_t i);
 

@@ -1,10 +1,11 @@
 // mstjury: the jury's tools for the tests of the minimum-spanning-tree task,
 // reading every file by the checker's own rules.
 //
-//   mstjury answer INPUT            writes a minimum spanning tree of task INPUT
+//   mstjury answer INPUT [-o FILE]  writes a minimum spanning tree of task INPUT
 //                                   as a reference answer: its edge numbers,
 //                                   ascending, one a line; ties go to the
-//                                   smaller edge number
+//                                   smaller edge number; to standard output,
+//                                   or in place of FILE, replaced whole
 //   mstjury answer FOLDER           writes each missing answer of its tests
 //   mstjury validate INPUT ANSWER   lists, one a line, every problem and warning
 //                                   of the test, and what the checker will do
@@ -17,11 +18,14 @@
 //   mstjury --help
 //
 // A FOLDER of tests holds test folders with "input" and "answer", or pairs
-// NAME.in and NAME.ans, or both.
+// NAME.in and NAME.ans, or both. Every file the tool writes is written
+// beside its name and renamed over it (jury/new_file.h), so that checkers
+// judging meanwhile read the old file or the new one, each whole.
 //
 // Exit status: 0 answer written / test sound (warnings allowed); 1 no tree /
-// problems listed; 2 a file cannot be read, standard output cannot be
-// written, not enough memory, or bad usage.
+// problems listed; 2 a file cannot be read or written, standard output
+// cannot be written, not enough memory, or bad usage.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,11 +37,12 @@
 #include <vector>
 
 #include "jury/commands.h"
+#include "jury/findings.h"
 
 namespace {
 
 const char* const USAGE =
-    "usage: mstjury answer INPUT | FOLDER\n"
+    "usage: mstjury answer INPUT [-o FILE] | FOLDER\n"
     "       mstjury validate INPUT ANSWER | FOLDER\n"
     "       mstjury package TESTS DIR [SAMPLE...]\n"
     "       mstjury --help\n";
@@ -48,13 +53,20 @@ const char* const HELP =
     "          points 1..NV of the task INPUT, one a line, in the form the checker reads\n"
     "          as a reference answer. Only edges with both end points in 1..NV and a cost\n"
     "          that is not negative are used; ties go to the smaller edge number.\n"
+    "          With -o FILE the tree replaces FILE whole: written beside it, then renamed\n"
+    "          over it, so that a checker judging meanwhile reads the old answer or the\n"
+    "          new one, never a part (a shell redirect, > FILE, empties FILE first).\n"
+    "          A link, a directory, a pipe or a device under FILE is left as it was.\n"
     "validate  reads the task INPUT and the reference ANSWER as the checker does and lists\n"
     "          every problem and warning, one a line, with what the checker will do; the\n"
     "          last line is the verdict.\n"
     "FOLDER    a folder of tests: folders that hold \"input\" and \"answer\", or pairs\n"
-    "          NAME.in and NAME.ans. answer writes each missing answer and names what it\n"
-    "          could not write; validate gives a verdict line for each test, its problems\n"
-    "          and warnings below it, then a summary. The status is the worst of the tests.\n"
+    "          NAME.in and NAME.ans. answer writes each missing answer (where nothing\n"
+    "          stands under its name) and names what it could not write; validate gives a\n"
+    "          verdict line for each test, its problems and warnings below it, then a\n"
+    "          summary. A test with a file missing, or one that is no file to read (a\n"
+    "          dangling link, a pipe, a device, a directory), is listed with why. The\n"
+    "          status is the worst of the tests.\n"
     "package   writes into the new folder DIR a problem package in the Kattis / DOMjudge\n"
     "          format of the tests of folder TESTS: problem.yaml, data/sample (the tests\n"
     "          named SAMPLE, else the example), data/secret, the checker as the output\n"
@@ -67,8 +79,8 @@ const char* const HELP =
     "  0  answer: the tree is written; validate: the test is sound (warnings allowed)\n"
     "  1  answer: the task has no tree, or the checker stops on it (why, on standard\n"
     "     error); validate: problems are listed\n"
-    "  2  a file cannot be read, standard output cannot be written, not enough memory,\n"
-    "     or bad usage\n";
+    "  2  a file cannot be read or written, standard output cannot be written (a\n"
+    "     closed pipe too), not enough memory, or bad usage\n";
 
 int bad_usage(const char* why) {
     if (why != nullptr) std::fprintf(stderr, "mstjury: %s\n", why);
@@ -105,10 +117,33 @@ int written(int status) {
     return 2;
 }
 
+// `mstjury validate tests | head` closes the pipe early, and a file-size
+// limit stops a write: each is a write that fails, told as such with status
+// 2 (and a new file removed, jury/new_file.h), where the signal would end the
+// tool with no word and no status of its own.
+void keep_failed_writes_as_errors() {
+#if defined(SIGPIPE)
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+#if defined(SIGXFSZ)
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
+
+int answer_command(int argc, char** argv) {
+    const bool to_file = argc == 5 && std::string_view(argv[3]) == "-o";
+    if (argc != 3 && !to_file) return bad_usage("wrong number of arguments");
+    if (!names_fit(argc, argv)) return bad_usage("a file name longer than 255 bytes, which the checker cuts");
+    if (!is_folder(argv[2])) return written(jury::write_answer(argv[2], to_file ? argv[4] : nullptr));
+    if (to_file) return bad_usage("-o FILE goes with a task INPUT, not a folder");
+    return written(jury::write_answers(argv[2]));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::set_new_handler(out_of_memory);
+    keep_failed_writes_as_errors();
     if (argc < 2) return bad_usage(nullptr);
     const std::string_view command = argv[1];
     if (command == "--help" || command == "-h") {
@@ -121,14 +156,13 @@ int main(int argc, char** argv) {
         if (!names_fit(argc, argv)) return bad_usage("a file name longer than 255 bytes, which the checker cuts");
         return written(jury::write_package(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc)));
     }
-    if (command != "answer" && command != "validate") {
-        std::fprintf(stderr, "mstjury: unknown subcommand '%s'\n", argv[1]);
+    if (command == "answer") return answer_command(argc, argv);
+    if (command != "validate") {
+        std::fprintf(stderr, "mstjury: unknown subcommand '%s'\n", jury::shown_name(argv[1]).c_str());
         return bad_usage(nullptr);
     }
-    if (argc != 3 && argc != (command == "answer" ? 3 : 4)) return bad_usage("wrong number of arguments");
+    if (argc != 3 && argc != 4) return bad_usage("wrong number of arguments");
     if (!names_fit(argc, argv)) return bad_usage("a file name longer than 255 bytes, which the checker cuts");
-    if (command == "answer")
-        return written(is_folder(argv[2]) ? jury::write_answers(argv[2]) : jury::write_answer(argv[2]));
     if (argc == 3) return written(jury::validate_set(argv[2]));
     return written(jury::validate(argv[2], argv[3]));
 }

@@ -1,8 +1,8 @@
 #include "jury/source.h"
 
-namespace jury {
+#include "jury/file_kind.h"
 
-namespace {
+namespace jury {
 
 std::string meaning_of(std::uint16_t code) {
     switch (code) {
@@ -10,23 +10,27 @@ std::string meaning_of(std::uint16_t code) {
         case platform::io::PATH_NOT_FOUND: return "a folder on its path does not exist";
         case platform::io::TOO_MANY_OPEN_FILES: return "too many open files";
         case platform::io::ACCESS_DENIED: return "access refused, or another program holds it open";
+        case platform::io::DISK_FULL: return "the disk is full";
+        case platform::io::WRITE_PROTECTED: return "the medium is read-only";
+        case platform::io::GENERAL_FAILURE: return "an input/output error of the device";
         default: return "system error " + std::to_string(code);
     }
 }
 
-}  // namespace
-
 bool open_source(Source& s) {
+    s.kind = unreadable_kind(standing_of(s.name));
+    if (!s.kind.empty()) {
+        s.failure = platform::io::ACCESS_DENIED;
+        return false;
+    }
     textio::open_for_reading(s.file, s.name);
     s.failure = textio::take_io_error();
     return s.failure == 0;
 }
 
 std::string why_unreadable(const Source& s, bool opened) {
-    // A name that exists but is no file the scanner opens is a directory.
-    const bool directory = s.failure == platform::io::ACCESS_DENIED && !opened && !textio::file_exists(s.name);
     return std::string(opened ? "cannot be read as " : "cannot be opened as ") + s.what + ": " +
-           (directory ? "it is a directory" : meaning_of(s.failure));
+           (s.kind.empty() ? meaning_of(s.failure) : "it is " + s.kind);
 }
 
 }  // namespace jury

@@ -22,9 +22,12 @@ struct Source {
     const char* name;
     const char* what;           // "the task input", "the reference answer"
     std::uint16_t failure = 0;  // the first code of the system
+    std::string kind;           // what stands under the name, when it is no file to open
 };
 
-// False when the system refuses the file; its code is then in FAILURE.
+// False when the name holds no file to read (what it holds is then in KIND,
+// and nothing was opened), or when the system refuses the file (its code is
+// then in FAILURE).
 bool open_source(Source& s);
 
 // Called after each read: keeps a failure of the system.
@@ -37,5 +40,8 @@ inline void note_failure(Source& s) {
 
 // "cannot be opened as WHAT: ..." or "cannot be read as WHAT: ...", in words.
 std::string why_unreadable(const Source& s, bool opened);
+
+// An I/O code of the platform in words: "no such file", "the disk is full".
+std::string meaning_of(std::uint16_t code);
 
 }  // namespace jury

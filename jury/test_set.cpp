@@ -4,12 +4,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "jury/commands.h"
+#include "jury/file_kind.h"
 #include "jury/findings.h"
+#include "jury/new_file.h"
 #include "jury/test_set.h"
 #include "textio/textfile.h"
 
@@ -19,27 +22,35 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool is_file(const fs::path& p) {
+// Whatever stands under the name, looked at without following a link or
+// opening anything. Where the system cannot tell, the test is listed and its
+// reading says why.
+bool stands(const fs::path& p) {
+    std::error_code error;
+    return fs::symlink_status(p, error).type() != fs::file_type::not_found;
+}
+
+bool holds_a_test(const fs::directory_entry& entry) {
     std::error_code ignored;
-    return fs::is_regular_file(p, ignored);
+    return entry.is_directory(ignored) && (stands(entry.path() / "input") || stands(entry.path() / "answer"));
 }
 
 }  // namespace
 
 std::vector<Test> tests_in(const std::string& folder) {
     std::vector<Test> tests;
+    std::set<fs::path> pairs;  // NAME, of NAME.in or NAME.ans
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
         const fs::path& p = entry.path();
-        std::error_code ignored;
-        if (entry.is_directory(ignored) && is_file(p / "input")) {
+        if (holds_a_test(entry))
             tests.push_back({p.generic_string(), (p / "input").generic_string(), (p / "answer").generic_string()});
-        } else if (p.extension() == ".in" && entry.is_regular_file(ignored)) {
-            fs::path answer = p;
-            answer.replace_extension(".ans");
-            tests.push_back(
-                {(p.parent_path() / p.stem()).generic_string(), p.generic_string(), answer.generic_string()});
-        }
+        else if (p.extension() == ".in" || p.extension() == ".ans")
+            pairs.insert(p.parent_path() / p.stem());
+    }
+    for (const fs::path& name : pairs) {
+        const std::string base = name.generic_string();
+        tests.push_back({base, base + ".in", base + ".ans"});
     }
     std::sort(tests.begin(), tests.end(), [](const Test& x, const Test& y) { return x.name < y.name; });
     return tests;
@@ -78,9 +89,14 @@ int worst(const std::vector<int>& statuses) {
 }
 
 int no_tests(const char* folder) {
-    std::fprintf(stderr, "mstjury: %s holds no test (a folder with \"input\", or NAME.in)\n", folder);
+    std::fprintf(stderr, "mstjury: %s holds no test (a folder with \"input\" or \"answer\", or NAME.in or NAME.ans)\n",
+                 shown_name(folder).c_str());
     return 2;
 }
+
+// A reader that stops early closes the pipe: whatever follows would be lost,
+// and the run's status (2, told by main) says so.
+bool output_lost() { return std::ferror(stdout) != 0; }
 
 }  // namespace
 
@@ -91,41 +107,50 @@ int validate_set(const char* folder) {
     for (const Test& t : tests) {
         Outcome outcome{2, "not validated: " + std::string(LONG_NAME), {}};
         if (names_fit(t)) outcome = judge_test(t.input.c_str(), t.answer.c_str());
-        std::printf("%s: %s\n", t.name.c_str(), outcome.verdict.c_str());
+        std::printf("%s: %s\n", shown_name(t.name).c_str(), outcome.verdict.c_str());
         print_indented(outcome.lines);
         statuses.push_back(outcome.status);
+        if (output_lost()) return 2;
     }
     static const char* const WORDS[3] = {"sound", "not sound", "not validated"};
     std::printf("%s\n", summary(statuses, "test", WORDS).c_str());
     return worst(statuses);
 }
 
+namespace {
+
+// The answer of T made and put in place of nothing; or, when something
+// other than a readable answer stands under the name, that thing named and
+// left as it was: a dangling link is not written through (its target might
+// be anywhere) nor replaced (it is the jury's own).
+Answer answer_for(const Test& t) {
+    const std::string shown = shown_name(t.answer);
+    const Standing standing = standing_of(t.answer);
+    if (standing.link || (standing.what != FileKind::nothing && standing.what != FileKind::unknown))
+        return {2, "", {shown + ": it is " + unreadable_kind(standing) + ", not a readable answer: left as it was"}};
+    if (!names_fit(t)) return {2, "", {shown_name(t.input) + ": " + LONG_NAME}};
+    Answer answer = make_answer(t.input.c_str());
+    if (answer.status != 0) return answer;
+    const std::string failure = replace_file(t.answer, answer.tree);
+    if (!failure.empty()) answer = {2, "", {failure}};
+    return answer;
+}
+
+}  // namespace
+
 int write_answers(const char* folder) {
     const std::vector<Test> tests = tests_in(folder);
     if (tests.empty()) return no_tests(folder);
     std::vector<int> statuses;
     for (const Test& t : tests) {
-        std::error_code error;
-        if (fs::exists(fs::path(t.answer), error) || error) continue;
-        Answer answer{2, "", {std::string(t.input) + ": " + LONG_NAME}};
-        if (names_fit(t)) answer = make_answer(t.input.c_str());
-        if (answer.status == 0) {
-            std::FILE* out = std::fopen(t.answer.c_str(), "wb");
-            const bool written =
-                out != nullptr && std::fwrite(answer.tree.data(), 1, answer.tree.size(), out) == answer.tree.size();
-            if (out == nullptr || std::fclose(out) != 0 || !written) {
-                // A part of a tree would pass for an answer on the next run.
-                fs::remove(fs::path(t.answer), error);
-                answer.status = 2;
-                answer.notes.push_back(t.answer + ": cannot be written");
-            }
-        }
-        if (answer.status == 0)
-            std::printf("%s: written\n", t.answer.c_str());
-        else
-            std::printf("%s: not written\n", t.answer.c_str());
+        // An answer that is there, a file or a link to one, is the jury's:
+        // validate judges it.
+        if (readable_kind(standing_of(t.answer))) continue;
+        const Answer answer = answer_for(t);
+        std::printf("%s: %s\n", shown_name(t.answer).c_str(), answer.status == 0 ? "written" : "not written");
         for (const std::string& note : answer.notes) std::fprintf(stderr, "%s\n", note.c_str());
         statuses.push_back(answer.status);
+        if (output_lost()) return 2;
     }
     static const char* const WORDS[3] = {"written", "not written: no tree",
                                          "not written: a file cannot be read or written"};

@@ -17,7 +17,7 @@ textio::TextFile answer_file;
 // Each file that cannot be read, a line; true when both can.
 bool readable(const Source& input, const Source& answer, bool opened, std::vector<std::string>& lines) {
     for (const Source* s : {&input, &answer})
-        if (s->failure != 0) lines.push_back(std::string(s->name) + ": " + why_unreadable(*s, opened));
+        if (s->failure != 0) lines.push_back(shown_name(s->name) + ": " + why_unreadable(*s, opened));
     return input.failure == 0 && answer.failure == 0;
 }
 
@@ -76,8 +76,9 @@ Outcome judge_test(const char* input_name, const char* answer_name) {
     textio::close(input_file);
     textio::close(answer_file);
     if (!readable(input, answer, true, lines)) return cannot_validate(std::move(lines));
+    const std::string shown_input = shown_name(input_name), shown_answer = shown_name(answer_name);
     return {findings.problems() > 0 ? 1 : 0, verdict(findings, judged.header, judged.cost),
-            findings.lines({input_name, answer_name}, every_kind)};
+            findings.lines({shown_input.c_str(), shown_answer.c_str()}, every_kind)};
 }
 
 int validate(const char* input_name, const char* answer_name) {
@@ -85,7 +86,8 @@ int validate(const char* input_name, const char* answer_name) {
     for (const std::string& line : outcome.lines) std::puts(line.c_str());
     // The verdict line begins with the two files: in a list of many tests,
     // it says which test it is about.
-    std::printf("%s, %s: %s\n", input_name, answer_name, outcome.verdict.c_str());
+    std::printf("%s, %s: %s\n", shown_name(input_name).c_str(), shown_name(answer_name).c_str(),
+                outcome.verdict.c_str());
     return outcome.status;
 }
 

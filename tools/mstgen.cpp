@@ -3,12 +3,17 @@
 // `mstgen --help` prints.
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <list>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "jury/new_file.h"
 
 namespace {
 
@@ -27,9 +32,15 @@ and DIR/answer, a minimum spanning tree found by Kruskal. Each KIND adds the con
                 edges cheaper (the tree stays minimal) and gives one edge
                 the cost of the tree edge it replaces (appended as edge
                 NE+1 when the pair has no edge yet)
+Each file is written beside its name and then renamed over it, all of them
+once every one is written whole: a checker judging meanwhile reads an old
+file or a new one, each whole, never a part. Only a file, or nothing, under
+a name is replaced: a symbolic link, a directory, a pipe or a device is
+left as it was, and the run fails.
 Defaults: -n 10 -m min(2*POINTS, all pairs) -c 1000000000 -s 1. The same
 arguments always give the same files. Exit status 1 when a KIND cannot be
-made from the drawn graph (try another seed or cost range), 2 on bad usage.
+made from the drawn graph (try another seed or cost range) or a file cannot
+be written (no file is then changed), 2 on bad usage.
 On success one line on standard output: the points, the edges and the cost
 of the tree.
 )";
@@ -480,16 +491,12 @@ bool plant_disconnected(Graph& g, const std::vector<std::uint32_t>& tree, const 
     return false;
 }
 
+// A file of the run, written beside its name (jury/new_file.h) through a
+// buffer. A failed write is kept, not fatal at once, so that every new file
+// can be removed before the run ends.
 class Writer {
 public:
-    explicit Writer(const std::string& path) : path_(path), file_(std::fopen(path.c_str(), "wb")) {
-        if (file_ == nullptr) fail(1, "cannot create " + path);
-        buffer_.resize(1 << 20);
-    }
-    ~Writer() {
-        flush();
-        if (std::fclose(file_) != 0) fail(1, "cannot write " + path_);
-    }
+    explicit Writer(const std::string& path) : ok_(file_.begin(path)) { buffer_.resize(1 << 20); }
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
 
@@ -507,26 +514,54 @@ public:
         buffer_[used_++] = c;
         return *this;
     }
+    // The bytes flushed; false, with why(), when a write failed.
+    bool finish() {
+        flush();
+        return ok_;
+    }
+    bool commit() { return ok_ && (ok_ = file_.commit()); }
+    void abandon() { file_.abandon(); }
+    const std::string& why() const { return file_.why(); }
 
 private:
     void flush() {
-        if (std::fwrite(buffer_.data(), 1, used_, file_) != used_) fail(1, "cannot write " + path_);
+        if (ok_) ok_ = file_.write(std::string_view(buffer_.data(), used_));
         used_ = 0;
     }
-    std::string path_;
-    std::FILE* file_;
+    jury::NewFile file_;
+    bool ok_;
     std::vector<char> buffer_;
     std::size_t used_ = 0;
 };
 
-void write_task(const Graph& g, const std::string& path) {
-    Writer out(path);
+// Every file of the run, put in place only when all are written whole: a
+// run that fails leaves the old files as they were. The input goes first,
+// then the answer, so that a checker judging meanwhile with the same seed
+// meets the same test throughout.
+class Files {
+public:
+    Writer& add(const std::string& path) { return writers_.emplace_back(path); }
+    void put_in_place() {
+        for (Writer& w : writers_)
+            if (!w.finish()) given_up(w.why());
+        for (Writer& w : writers_)
+            if (!w.commit()) given_up(w.why());
+    }
+
+private:
+    [[noreturn]] void given_up(const std::string& why) {
+        for (Writer& w : writers_) w.abandon();
+        fail(1, why);
+    }
+    std::list<Writer> writers_;
+};
+
+void write_task(const Graph& g, Writer& out) {
     out.number(static_cast<std::uint64_t>(g.points)).put(' ').number(g.edges.size()).put('\n');
     for (const Edge& e : g.edges) out.number(e.a).put(' ').number(e.b).put(' ').number(e.w).put('\n');
 }
 
-void write_edge_list(const std::vector<std::uint32_t>& edges, const std::string& path) {
-    Writer out(path);
+void write_edge_list(const std::vector<std::uint32_t>& edges, Writer& out) {
     for (const std::uint32_t k : edges) out.number(k).put('\n');
 }
 
@@ -536,16 +571,21 @@ std::uint64_t total_cost(const Graph& g, const std::vector<std::uint32_t>& edges
     return sum;
 }
 
-void write_output(const Graph& g, std::vector<std::uint32_t> edges, const std::string& dir, const char* kind,
-                  Random& rng) {
+std::string write_output(const Graph& g, std::vector<std::uint32_t> edges, Files& files, const std::string& dir,
+                         const char* kind, Random& rng) {
     shuffle(edges, rng);
-    write_edge_list(edges, dir + "/" + kind);
-    std::printf("%s cost %llu\n", kind, static_cast<unsigned long long>(total_cost(g, edges)));
+    write_edge_list(edges, files.add(dir + "/" + kind));
+    return std::string(kind) + " cost " + std::to_string(total_cost(g, edges)) + "\n";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(SIGXFSZ)
+    // Under a file-size limit a write fails instead of ending the run, so
+    // that the new files are removed and the old ones kept.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     const Options o = parse_options(argc, argv);
     Random rng(o.seed);
     Graph g = random_graph(o, rng);
@@ -560,13 +600,16 @@ int main(int argc, char** argv) {
     if (wants(o, "mst2") && !second_minimum_tree(g, tree, rooted, rng, second))
         fail(1, "no second minimum spanning tree: no tied costs on a cycle");
 
-    write_task(g, o.dir + "/input");
-    write_edge_list(tree, o.dir + "/answer");
-    std::printf("points %lld edges %zu cost %llu\n", static_cast<long long>(g.points), g.edges.size(),
-                static_cast<unsigned long long>(total_cost(g, tree)));
-    if (wants(o, "mst")) write_output(g, tree, o.dir, "mst", rng);
-    if (wants(o, "mst2")) write_output(g, second, o.dir, "mst2", rng);
-    if (wants(o, "heavier")) write_output(g, heavier, o.dir, "heavier", rng);
-    if (wants(o, "disconnected")) write_output(g, disconnected, o.dir, "disconnected", rng);
+    Files files;
+    write_task(g, files.add(o.dir + "/input"));
+    write_edge_list(tree, files.add(o.dir + "/answer"));
+    std::string lines = "points " + std::to_string(g.points) + " edges " + std::to_string(g.edges.size()) + " cost " +
+                        std::to_string(total_cost(g, tree)) + "\n";
+    if (wants(o, "mst")) lines += write_output(g, tree, files, o.dir, "mst", rng);
+    if (wants(o, "mst2")) lines += write_output(g, second, files, o.dir, "mst2", rng);
+    if (wants(o, "heavier")) lines += write_output(g, heavier, files, o.dir, "heavier", rng);
+    if (wants(o, "disconnected")) lines += write_output(g, disconnected, files, o.dir, "disconnected", rng);
+    files.put_in_place();
+    std::fputs(lines.c_str(), stdout);
     return 0;
 }

@@ -12,20 +12,24 @@
 //                                      format, the rest marked for the jury
 //
 // Only sound tests go in: a test that validate finds unsound, or whose input
-// is not in the strict form the input validator accepts, is named and no
-// package is written.
+// is not in the strict form the input validator accepts, or a file of which
+// cannot be read, is named and no package is written. Each file is written
+// beside its name and renamed into place (jury/new_file.h), each folder made
+// anew; when a step fails, what was made is removed again.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
 
 #include "jury/commands.h"
 #include "jury/findings.h"
+#include "jury/new_file.h"
+#include "jury/source.h"
 #include "jury/test_set.h"
 
 // The input validator's check, compiled in from the very file the package
@@ -99,64 +103,151 @@ std::string statement() {
 // A test as the package names it: its folder's name, or NAME of NAME.in.
 std::string short_name(const Test& t) { return fs::path(t.name).filename().generic_string(); }
 
-// The test's reason to stay out of a package, or empty: validate's verdict,
-// or what the input validator rejects.
-std::string refusal(const Test& t, std::vector<std::string>& lines) {
-    if (t.input.size() > 255 || t.answer.size() > 255) return "a file name longer than 255 bytes";
+struct Refusal {
+    int status = 0;   // 1 not sound or not strict, 2 a file cannot be read
+    std::string why;  // empty when the test goes in
+    std::vector<std::string> lines;
+};
+
+// The test's reason to stay out of a package: validate's verdict, or what
+// the input validator rejects.
+Refusal refusal(const Test& t) {
+    if (t.input.size() > 255 || t.answer.size() > 255) return {2, "a file name longer than 255 bytes", {}};
     Outcome outcome = judge_test(t.input.c_str(), t.answer.c_str());
-    if (outcome.status != 0) {
-        lines = std::move(outcome.lines);
-        return outcome.verdict;
-    }
+    if (outcome.status != 0) return {outcome.status, outcome.verdict, std::move(outcome.lines)};
     std::FILE* in = std::fopen(t.input.c_str(), "rb");
-    if (in == nullptr) return "the task input cannot be read again";
+    if (in == nullptr) return {2, "the task input cannot be read again", {}};
     const mstjury_input::Verdict verdict = mstjury_input::check(in);
     std::fclose(in);
-    return verdict.sound ? "" : "the input validator rejects it: " + verdict.why;
+    if (verdict.sound) return {};
+    return {1, "the input validator rejects it: " + verdict.why, {}};
 }
 
-bool write_file(const fs::path& path, const void* bytes, std::size_t size) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(size));
-    out.close();
-    return out.good();
-}
+// The folders and files of a package, each made anew and remembered, so that
+// a package that cannot be finished leaves nothing behind.
+class PackageWriter {
+public:
+    explicit PackageWriter(const fs::path& root) : root_(root.lexically_normal()) {
+        // "p/" names the folder p; its missing parents are counted from p.
+        if (!root_.has_filename()) root_ = root_.parent_path();
+    }
+    PackageWriter(const PackageWriter&) = delete;
+    PackageWriter& operator=(const PackageWriter&) = delete;
 
-bool write_text(const fs::path& path, const std::string& text) { return write_file(path, text.data(), text.size()); }
+    // The root: made with the parents it lacks when it is not there, else
+    // kept as the empty folder it was found.
+    bool make_root(bool exists) {
+        if (exists) return true;
+        std::vector<fs::path> missing;
+        std::error_code error;
+        for (fs::path p = root_; !p.empty() && !fs::exists(p, error); p = p.parent_path()) {
+            missing.push_back(p);
+            if (p == p.parent_path()) break;
+        }
+        for (auto p = missing.rbegin(); p != missing.rend(); ++p) {
+            if (!fs::create_directory(*p, error)) return failed(*p, "cannot be made: " + error.message());
+            made_.push_back(*p);
+        }
+        return true;
+    }
 
-// The pair NAME.in and NAME.ans in FOLDER, copied from the test.
-bool copy_test(const Test& t, const fs::path& folder) {
-    std::error_code error;
-    const std::string name = short_name(t);
-    return fs::copy_file(t.input, folder / (name + ".in"), error) &&
-           fs::copy_file(t.answer, folder / (name + ".ans"), error);
-}
+    // A folder below the root that was not there: one that stands there
+    // already was put there by another, and nothing goes through it.
+    bool folder(const fs::path& relative) {
+        std::error_code error;
+        const fs::path path = root_ / relative;
+        if (fs::create_directory(path, error)) {
+            made_.push_back(path);
+            return true;
+        }
+        return failed(path, error ? "cannot be made: " + error.message() : "stands there already");
+    }
 
-bool write_validators(const fs::path& dir) {
-    std::error_code error;
-    const fs::path output = dir / "output_validators" / "mstcheck";
-    const fs::path input = dir / "input_validators" / "mstjury";
-    if (!fs::create_directories(output, error) || !fs::create_directories(input, error)) return false;
-    if (!write_file(output / "mstcheck-kattis.cpp", embedded::KATTIS_ADAPTER, embedded::KATTIS_ADAPTER_SIZE) ||
-        !write_text(output / "build", BUILD_SCRIPT) ||
-        !write_file(input / "input_validator.cpp", embedded::INPUT_VALIDATOR, embedded::INPUT_VALIDATOR_SIZE))
+    bool file(const fs::path& relative, std::string_view bytes, bool executable = false) {
+        NewFile out;
+        const fs::path path = root_ / relative;
+        if (!out.begin(path.generic_string()) || !out.write(bytes)) return failed(out.why());
+        if (executable) {
+            std::error_code error;
+            fs::permissions(out.beside(), fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                            fs::perm_options::add, error);
+            if (error) return failed(path, "cannot be made executable: " + error.message());
+        }
+        return committed(out, path);
+    }
+
+    // A copy of the file FROM, read as the checker opens it: a regular file
+    // shared with other readers.
+    bool copy(const fs::path& relative, const std::string& from) {
+        std::uint16_t code = 0;
+        const platform::Handle in = platform::open_for_reading(from.c_str(), code);
+        if (in == platform::NO_HANDLE) return failed(from, "cannot be opened: " + meaning_of(code));
+        NewFile out;
+        const fs::path path = root_ / relative;
+        bool ok = out.begin(path.generic_string());
+        std::vector<unsigned char> block(std::size_t{1} << 20);
+        while (ok) {
+            const std::int32_t n = platform::read(in, block.data(), static_cast<std::int32_t>(block.size()), code);
+            if (code != 0 || n == 0) break;
+            ok = out.write(std::string_view(reinterpret_cast<const char*>(block.data()), static_cast<std::size_t>(n)));
+        }
+        platform::close(in);
+        if (!ok) return failed(out.why());
+        if (code != 0) return failed(from, "cannot be read: " + meaning_of(code));
+        return committed(out, path);
+    }
+
+    // Everything made, removed, files first: the package is not there.
+    void undo() {
+        std::error_code ignored;
+        for (auto made = made_.rbegin(); made != made_.rend(); ++made) fs::remove(*made, ignored);
+        made_.clear();
+    }
+
+    const std::string& why() const { return why_; }
+
+private:
+    bool committed(NewFile& out, const fs::path& path) {
+        if (!out.commit()) return failed(out.why());
+        made_.push_back(path);
+        return true;
+    }
+    bool failed(const std::string& why) {
+        why_ = why;
         return false;
-    fs::permissions(output / "build", fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
-                    fs::perm_options::add, error);
-    return !error;
+    }
+    bool failed(const fs::path& path, const std::string& reason) {
+        return failed(shown_name(path.generic_string()) + ": " + reason);
+    }
+
+    fs::path root_;
+    std::vector<fs::path> made_;
+    std::string why_;
+};
+
+bool write_validators(PackageWriter& out) {
+    return out.folder("output_validators") && out.folder("output_validators/mstcheck") &&
+           out.file("output_validators/mstcheck/mstcheck-kattis.cpp",
+                    {reinterpret_cast<const char*>(embedded::KATTIS_ADAPTER), embedded::KATTIS_ADAPTER_SIZE}) &&
+           out.file("output_validators/mstcheck/build", BUILD_SCRIPT, true) && out.folder("input_validators") &&
+           out.folder("input_validators/mstjury") &&
+           out.file("input_validators/mstjury/input_validator.cpp",
+                    {reinterpret_cast<const char*>(embedded::INPUT_VALIDATOR), embedded::INPUT_VALIDATOR_SIZE});
 }
 
-bool write_data(const fs::path& dir, const std::vector<Test>& tests, const std::vector<std::string>& samples) {
-    std::error_code error;
-    const fs::path sample = dir / "data" / "sample", secret = dir / "data" / "secret";
-    if (!fs::create_directories(sample, error) || !fs::create_directories(secret, error)) return false;
+bool write_data(PackageWriter& out, const std::vector<Test>& tests, const std::vector<std::string>& samples) {
+    if (!out.folder("data") || !out.folder("data/sample") || !out.folder("data/secret")) return false;
     if (samples.empty() &&
-        (!write_file(sample / "example.in", embedded::EXAMPLE_INPUT, embedded::EXAMPLE_INPUT_SIZE) ||
-         !write_file(sample / "example.ans", embedded::EXAMPLE_ANSWER, embedded::EXAMPLE_ANSWER_SIZE)))
+        (!out.file("data/sample/example.in",
+                   {reinterpret_cast<const char*>(embedded::EXAMPLE_INPUT), embedded::EXAMPLE_INPUT_SIZE}) ||
+         !out.file("data/sample/example.ans",
+                   {reinterpret_cast<const char*>(embedded::EXAMPLE_ANSWER), embedded::EXAMPLE_ANSWER_SIZE})))
         return false;
     for (const Test& t : tests) {
-        const bool is_sample = std::find(samples.begin(), samples.end(), short_name(t)) != samples.end();
-        if (!copy_test(t, is_sample ? sample : secret)) return false;
+        const std::string name = short_name(t);
+        const bool is_sample = std::find(samples.begin(), samples.end(), name) != samples.end();
+        const std::string part = is_sample ? "data/sample/" : "data/secret/";
+        if (!out.copy(part + name + ".in", t.input) || !out.copy(part + name + ".ans", t.answer)) return false;
     }
     return true;
 }
@@ -167,51 +258,135 @@ int refuse(const std::string& why) {
 }
 
 // True when DIR does not exist or is an empty folder.
-bool free_for_a_package(const fs::path& dir) {
+bool free_for_a_package(const fs::path& dir, bool& exists) {
     std::error_code error;
-    if (!fs::exists(dir, error)) return !error;
+    exists = fs::exists(dir, error);
+    if (!exists) return !error;
     return fs::is_directory(dir, error) && fs::is_empty(dir, error);
+}
+
+// The package folder's own name, as problem.yaml gives it: "p/" is p, "." is
+// the current folder's name, a link is named by what it leads to.
+std::string real_name(const char* dir) {
+    std::error_code error;
+    fs::path path = fs::weakly_canonical(fs::absolute(dir, error), error);
+    if (error) path = fs::absolute(dir, error).lexically_normal();
+    if (!path.has_filename()) path = path.parent_path();
+    return path.filename().generic_string();
+}
+
+// One code point of TEXT from AT on, moving AT past it; -1 for a byte that
+// begins no well-formed UTF-8 sequence.
+std::int32_t next_code_point(const std::string& text, std::size_t& at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char first = byte(at++);
+    if (first < 0x80) return first;
+    const int more = first >= 0xF0 ? 3 : first >= 0xE0 ? 2 : first >= 0xC2 ? 1 : -1;
+    if (more < 0 || first > 0xF4 || at + static_cast<std::size_t>(more) > text.size()) return -1;
+    std::int32_t c = first & (0x3F >> more);
+    for (int i = 0; i < more; ++i) {
+        if ((byte(at) & 0xC0) != 0x80) return -1;
+        c = (c << 6) | (byte(at++) & 0x3F);
+    }
+    const std::int32_t smallest[] = {0, 0x80, 0x800, 0x10000};
+    return c < smallest[more] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) ? -1 : c;
+}
+
+// What keeps NAME from standing in a YAML single-quoted scalar as itself:
+// a byte that is no UTF-8, a character YAML does not print (a control), or
+// one it reads as a line break, which the scalar folds into a space.
+bool fits_problem_yaml(const std::string& name) {
+    if (name.empty()) return false;
+    for (std::size_t at = 0; at < name.size();) {
+        const std::int32_t c = next_code_point(name, at);
+        const bool printable =
+            (c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) || c >= 0x10000;
+        if (!printable || c == 0x2028 || c == 0x2029 || c == 0xFEFF) return false;
+    }
+    return true;
+}
+
+// A YAML single-quoted scalar: every character stands for itself but the
+// quote, written twice. Whatever the name (p3: x, #1, yes, 007), it is read
+// as that string.
+std::string yaml_quoted(const std::string& name) {
+    std::string text = "'";
+    for (const char c : name) text += c == '\'' ? "''" : std::string(1, c);
+    return text + "'";
+}
+
+// problemtools' verifyproblem takes a package whose folder is named of a-z
+// and 0-9 only; the package is written all the same.
+void note_short_name(const std::string& name) {
+    const bool plain =
+        std::all_of(name.begin(), name.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); });
+    if (!plain)
+        std::fprintf(stderr,
+                     "mstjury: note: problemtools' verifyproblem wants a package folder named of a-z and 0-9 only, "
+                     "not %s\n",
+                     shown_name(name).c_str());
+}
+
+// The refusal of the samples named: each must be a test, named once.
+std::string samples_refusal(const std::vector<std::string>& samples, const std::vector<std::string>& names,
+                            const char* tests_folder) {
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const std::string& s = samples[i];
+        if (std::find(names.begin(), names.end(), s) == names.end())
+            return "no test " + shown_name(s) + " in " + shown_name(tests_folder) + " to be a sample";
+        if (std::find(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(i), s) !=
+            samples.begin() + static_cast<std::ptrdiff_t>(i))
+            return "the sample " + shown_name(s) + " is named twice";
+    }
+    return "";
+}
+
+// Each test refused, named with why; the worst status of them, 0 when all
+// go in.
+int refused_tests(const std::vector<Test>& tests) {
+    int worst = 0, refused = 0;
+    for (const Test& t : tests) {
+        const Refusal r = refusal(t);
+        if (r.status == 0) continue;
+        ++refused;
+        worst = std::max(worst, r.status);
+        std::printf("%s: not in a package: %s\n", shown_name(t.name).c_str(), r.why.c_str());
+        for (const std::string& line : r.lines) std::printf("  %s\n", line.c_str());
+    }
+    if (refused > 0) std::printf("no package written: %s refused\n", counted(refused, "test").c_str());
+    return worst;
 }
 
 }  // namespace
 
 int write_package(const char* tests_folder, const char* dir, const std::vector<std::string>& samples) {
     const std::vector<Test> tests = tests_in(tests_folder);
-    if (tests.empty()) return refuse(std::string(tests_folder) + " holds no test");
-    if (!free_for_a_package(dir)) return refuse(std::string(dir) + " exists and is not an empty folder");
+    if (tests.empty()) return refuse(shown_name(tests_folder) + " holds no test");
+    bool exists = false;
+    if (!free_for_a_package(dir, exists)) return refuse(shown_name(dir) + " exists and is not an empty folder");
+    const std::string name = real_name(dir);
+    if (!fits_problem_yaml(name))
+        return refuse("the folder's name, " + shown_name(name) +
+                      ", cannot be the name in problem.yaml: it must be UTF-8 text without control characters");
     std::vector<std::string> names;
     for (const Test& t : tests) {
         if (std::find(names.begin(), names.end(), short_name(t)) != names.end())
-            return refuse("two tests of " + std::string(tests_folder) + " are named " + short_name(t));
+            return refuse("two tests of " + shown_name(tests_folder) + " are named " + shown_name(short_name(t)));
         names.push_back(short_name(t));
     }
-    for (const std::string& s : samples)
-        if (std::find(names.begin(), names.end(), s) == names.end())
-            return refuse("no test " + s + " in " + std::string(tests_folder) + " to be a sample");
-    int refused = 0;
-    for (const Test& t : tests) {
-        std::vector<std::string> lines;
-        const std::string why = refusal(t, lines);
-        if (why.empty()) continue;
-        ++refused;
-        std::printf("%s: not in a package: %s\n", t.name.c_str(), why.c_str());
-        for (const std::string& line : lines) std::printf("  %s\n", line.c_str());
+    const std::string bad_samples = samples_refusal(samples, names, tests_folder);
+    if (!bad_samples.empty()) return refuse(bad_samples);
+    if (const int status = refused_tests(tests); status != 0) return status;
+    PackageWriter out{fs::path(dir)};
+    if (!out.make_root(exists) || !out.file("problem.yaml", "name: " + yaml_quoted(name) + "\nvalidation: custom\n") ||
+        !write_data(out, tests, samples) || !write_validators(out) || !out.folder("problem_statement") ||
+        !out.file("problem_statement/problem.en.tex", statement())) {
+        out.undo();
+        return refuse(out.why());
     }
-    if (refused > 0) {
-        std::printf("no package written: %s refused\n", counted(refused, "test").c_str());
-        return 1;
-    }
-    const fs::path root(dir);
-    std::error_code error;
-    fs::create_directories(root, error);
-    if (error ||
-        !write_text(root / "problem.yaml", "name: " + root.filename().generic_string() + "\nvalidation: custom\n") ||
-        !write_data(root, tests, samples) || !write_validators(root) ||
-        !fs::create_directories(root / "problem_statement", error) ||
-        !write_text(root / "problem_statement" / "problem.en.tex", statement()))
-        return refuse(std::string(dir) + " cannot be written");
+    note_short_name(name);
     const std::size_t sample_count = samples.empty() ? 1 : samples.size();
-    std::printf("%s: a problem package of %s: %zu in data/sample, %zu in data/secret\n", dir,
+    std::printf("%s: a problem package of %s: %zu in data/sample, %zu in data/secret\n", shown_name(dir).c_str(),
                 counted(static_cast<std::int64_t>(tests.size() + (samples.empty() ? 1 : 0)), "test").c_str(),
                 sample_count, tests.size() - samples.size());
     return 0;

@@ -13,13 +13,18 @@ contestant's output (accepted, 42) and with a wrong one (rejected, 43); the
 input validator compiled alone and run on every test (42) and on junk (43).
 Then what is refused: an unsound test and one in a loose form, each named,
 with no package written; a folder that is not empty, the jury's own
-statement in it left as it was; named samples.
+statement in it left as it was; named samples. Then package folders with
+names that YAML would read as syntax (p3: x, #1, yes, 007, it's, ...), a
+trailing slash, ".", a link: problem.yaml parses (python3-yaml) and names
+the folder; names it cannot hold (control bytes, no UTF-8) are refused. And
+a package whose writing fails (a file-size limit) leaves nothing behind.
 
   check_package.py --jury MSTJURY --examples DIR [--compiler CXX]
 """
 import argparse
 import os
 import re
+import resource
 import shutil
 import stat
 import subprocess
@@ -92,9 +97,7 @@ def check_layout(package, examples, problems):
     if got != sorted(wanted):
         problems.append("package files %s, wanted %s" % (got, sorted(wanted)))
         return False
-    yaml = read(os.path.join(package, "problem.yaml")).decode().splitlines()
-    if yaml != ["name: %s" % os.path.basename(package), "validation: custom"]:
-        problems.append("problem.yaml: %r" % yaml)
+    check_problem_yaml(package, os.path.basename(package), problems)
     if read(os.path.join(package, "data/sample/example.in")) != read(os.path.join(examples, "input.txt")) or \
             read(os.path.join(package, "data/sample/example.ans")) != read(os.path.join(examples, "answer.txt")):
         problems.append("the sample is not the example")
@@ -106,6 +109,32 @@ def check_layout(package, examples, problems):
     if not os.stat(build).st_mode & stat.S_IXUSR or not read(build).startswith(b"#!/bin/sh\n"):
         problems.append("output_validators/mstcheck/build is not an executable script")
     return True
+
+
+def have_yaml():
+    try:
+        import yaml  # noqa: F401
+    except ImportError:
+        return False
+    return True
+
+
+def parsed_yaml(path):
+    """problem.yaml as YAML reads it, or None when python3-yaml is missing."""
+    if not have_yaml():
+        return None
+    import yaml
+    with open(path, "rb") as f:
+        try:
+            return yaml.safe_load(f)
+        except yaml.YAMLError as e:
+            return "does not parse: %s" % e
+
+
+def check_problem_yaml(package, name, problems):
+    got = parsed_yaml(os.path.join(package, "problem.yaml"))
+    if got is not None and got != {"name": name, "validation": "custom"}:
+        problems.append("problem.yaml of %r: %r" % (name, got))
 
 
 def check_statement(package, problems):
@@ -199,12 +228,71 @@ def check_refusals(jury, work, problems):
         problems.append("named samples: status %d, %r" % (done.returncode, done.stderr))
 
 
+# Package folders as named on the command line, and the name problem.yaml
+# must give: YAML syntax in names, a trailing slash.
+ODD_NAMES = [("p3: x", "p3: x"), ("it's", "it's"), ("#1", "#1"), ("yes", "yes"), ("007", "007"),
+             ("- a", "- a"), ("[x]", "[x]"), ("{a: b}", "{a: b}"), ("a 'b' \"c\"", "a 'b' \"c\""),
+             ("задача", "задача"), ("slash/", "slash")]
+REFUSED_NAMES = [b"a\nb", b"a\tb", b"caf\xe9"]
+
+
+def check_odd_names(jury, work, problems):
+    tests = os.path.join(work, "tests")
+    names = os.path.join(work, "names")
+    os.makedirs(names)
+    for given, name in ODD_NAMES:
+        done = run([jury, "package", tests, given], cwd=names)
+        if done.returncode != 0:
+            problems.append("package %r: status %d, %r" % (given, done.returncode, done.stderr))
+        else:
+            check_problem_yaml(os.path.join(names, name), name, problems)
+    # ".", from within the empty folder, and a link to an empty folder: the folder's own name.
+    for where, given, name in (("dot", ".", "dot"), (".", "link", "target")):
+        os.makedirs(os.path.join(names, where), exist_ok=True)
+        if given == "link":
+            os.mkdir(os.path.join(names, "target"))
+            os.symlink("target", os.path.join(names, "link"))
+        done = run([jury, "package", tests, given], cwd=os.path.join(names, where))
+        if done.returncode != 0:
+            problems.append("package %r: status %d, %r" % (given, done.returncode, done.stderr))
+        else:
+            check_problem_yaml(os.path.join(names, name), name, problems)
+    for given in REFUSED_NAMES:
+        done = run([jury, "package", tests.encode(), given], cwd=names)
+        if done.returncode != 2 or os.path.lexists(os.path.join(names.encode(), given)) or \
+                b"cannot be the name in problem.yaml" not in done.stderr:
+            problems.append("package %r: status %d, %r" % (given, done.returncode, done.stderr))
+
+
+def check_failed_writing(jury, work, problems):
+    """Under a file-size limit that a test's copy exceeds, the package is
+    not written: a new folder is not left, an empty one stays empty."""
+    tests = os.path.join(work, "large")
+    points = 3000
+    task = ("%d %d\n" % (points, points - 1) + "".join("%d %d 1\n" % (i, i + 1) for i in range(1, points))).encode()
+    write_tests(tests, {"chain/": (task, "".join("%d\n" % k for k in range(1, points)).encode())})
+
+    def limited():
+        resource.setrlimit(resource.RLIMIT_FSIZE, (16 << 10, 16 << 10))
+    empty = os.path.join(work, "empty-package")
+    os.mkdir(empty)
+    for package in (os.path.join(work, "new", "package"), empty):
+        done = subprocess.run([jury, "package", tests, package], capture_output=True, timeout=300,
+                              preexec_fn=limited)
+        left = files_below(package) if os.path.isdir(package) else None
+        if done.returncode != 2 or b"cannot be written" not in done.stderr or \
+                (left != [] if package == empty else os.path.lexists(os.path.join(work, "new"))):
+            problems.append("writing fails into %s: status %d, %r, left %r" %
+                            (package, done.returncode, done.stderr, left))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--jury", required=True)
     parser.add_argument("--examples", required=True)
     parser.add_argument("--compiler", default=shutil.which("g++") or shutil.which("c++") or "c++")
     options = parser.parse_args()
+    options.jury = os.path.abspath(options.jury)
     tally = harness.Tally()
     with tempfile.TemporaryDirectory(prefix="jury-package-") as work:
         tests = os.path.join(work, "tests")
@@ -233,6 +321,15 @@ def main():
         problems = []
         check_refusals(options.jury, work, problems)
         tally.record("refusals and named samples", problems)
+        if not have_yaml():
+            tally.skip("problem.yaml of odd names", "python3-yaml is missing (Debian: python3-yaml)")
+        else:
+            problems = []
+            check_odd_names(options.jury, work, problems)
+            tally.record("problem.yaml of odd names", problems)
+        problems = []
+        check_failed_writing(options.jury, work, problems)
+        tally.record("writing fails: nothing left", problems)
     return tally.finish()
 
 

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""Runs cases of the jury tool mstjury, one folder a case.
+"""Runs cases of the jury tools mstjury and mstgen, one folder a case.
 
 Every file of the folder but "expect" and "setup" is copied into an empty
 run directory, where the tool runs; "setup", a bash script, is then run
 there with -eu, for files too large to keep. "expect" holds "key: value"
 lines:
+  tool:     mstjury (the default) or mstgen, which runs only when --generator
+            names it
   args:     the arguments, split at blanks (default: validate input answer)
   status:   the exit status (default 0)
   out:      a line of standard output; when there are any, they are the
@@ -15,15 +17,22 @@ lines:
             for byte (posix only: the Windows build ends lines in CR LF)
   creates:  "PATH SAME": the run creates PATH, whose bytes are those of the
             file SAME of the run directory; any other file is left as it was
-  limit:    "as=96M": the address-space limit of the run (K, M, G); posix
-            only, and not with --no-address-space-limit (a sanitized build)
-  stdout:   "full" (/dev/full) or "closed" in place of a pipe; posix only
+  replaces: "PATH SAME": the file PATH, there before the run, is replaced by
+            a new file (not written in place: another inode) that holds the
+            bytes of SAME; every other name of the old file keeps its bytes
+  limit:    "as=96M": the address-space limit of the run (K, M, G), and not
+            with --no-address-space-limit (a sanitized build); "fsize=1K":
+            the file-size limit, under which a write fails; posix only
+  stdout:   "full" (/dev/full), "closed", or "broken" (a pipe whose reader
+            has gone) in place of a pipe; posix only
+  system:   "posix": the case is about what only a POSIX file system holds
+            (symbolic links, named pipes, devices, control bytes in names)
 Lines are compared without their line ends, so that the LF of the Linux
 build and the CR LF of the Windows build both pass. Every case also checks
 that the tool creates or changes no file. A case that this lane cannot run
 is skipped; the status is 77 when every case given was.
 
-  run_cases.py --binary PATH [--launch "wine"] [--no-address-space-limit] CASE...
+  run_cases.py --binary PATH [--generator PATH] [--launch "wine"] [--no-address-space-limit] CASE...
 """
 import argparse
 import os
@@ -31,6 +40,7 @@ import re
 import resource
 import shlex
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -46,8 +56,8 @@ OWN_FILES = ("expect", "setup")
 
 
 def read_expect(case):
-    expect = {"args": "validate input answer", "status": "0", "out": [], "err": [], "out-has": [], "limit": "",
-              "stdout": "", "out-file": "", "creates": []}
+    expect = {"tool": "mstjury", "args": "validate input answer", "status": "0", "out": [], "err": [], "out-has": [],
+              "limit": "", "stdout": "", "out-file": "", "creates": [], "replaces": [], "system": ""}
     with open(os.path.join(case, "expect"), encoding="utf-8") as f:
         for line in f.read().splitlines():
             if not line.strip():
@@ -86,21 +96,30 @@ def compare(what, got, wanted, problems):
             problems.append("  %swanted %s" % (mark, w))
 
 
-def address_space(expect):
-    """The address-space limit in bytes, or None."""
+def limits(expect):
+    """The resource limits of the run: (resource, bytes) pairs."""
     if not expect["limit"]:
-        return None
-    match = re.fullmatch(r"as=(\d+)([KMG]?)", expect["limit"])
+        return []
+    match = re.fullmatch(r"(as|fsize)=(\d+)([KMG]?)", expect["limit"])
     if not match:
         raise ValueError("bad limit %r" % expect["limit"])
-    return int(match.group(1)) * UNITS[match.group(2)]
+    kind = {"as": resource.RLIMIT_AS, "fsize": resource.RLIMIT_FSIZE}[match.group(1)]
+    return [(kind, int(match.group(2)) * UNITS[match.group(3)])]
 
 
-def skip_reason(expect, launch, address_space_limit):
-    if expect["limit"] and (launch or not address_space_limit):
+def skip_reason(expect, launch, address_space_limit, generator):
+    if expect["tool"] == "mstgen" and not generator:
+        return "a case of mstgen, which this lane was not given"
+    if expect["system"] not in ("", "posix"):
+        raise ValueError("bad system %r" % expect["system"])
+    if expect["system"] and launch:
+        return "links, named pipes, devices or control bytes in names: posix only"
+    if expect["limit"] and launch:
+        return "a resource limit: posix only"
+    if expect["limit"].startswith("as=") and not address_space_limit:
         return "an address-space limit, which this lane cannot run under"
     if expect["stdout"] and launch:
-        return "standard output on /dev/full or closed: posix only"
+        return "standard output on /dev/full, closed or broken: posix only"
     if expect["out-file"] and launch:
         return "standard output compared byte for byte: posix only"
     return None
@@ -108,18 +127,24 @@ def skip_reason(expect, launch, address_space_limit):
 
 def run_tool(argv, run_dir, expect):
     """The CompletedProcess of ARGV, standard output as the case asks."""
-    limit = address_space(expect)
+    limit = limits(expect)
 
     def prepare():
-        if limit is not None:
-            resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+        for kind, size in limit:
+            resource.setrlimit(kind, (size, size))
         if expect["stdout"] == "closed":
             os.close(1)
-    if expect["stdout"] not in ("", "full", "closed"):
+    if expect["stdout"] not in ("", "full", "closed", "broken"):
         raise ValueError("bad stdout %r" % expect["stdout"])
-    if expect["stdout"] == "full":
-        with open("/dev/full", "wb") as full:
-            done = subprocess.run(argv, cwd=run_dir, stdin=subprocess.DEVNULL, stdout=full,
+    if expect["stdout"] in ("full", "broken"):
+        if expect["stdout"] == "full":
+            sink = open("/dev/full", "wb")
+        else:
+            reader, writer = os.pipe()
+            os.close(reader)
+            sink = os.fdopen(writer, "wb")
+        with sink:
+            done = subprocess.run(argv, cwd=run_dir, stdin=subprocess.DEVNULL, stdout=sink,
                                   stderr=subprocess.PIPE, timeout=TIME_LIMIT, preexec_fn=prepare)
         done.stdout = b""
         return done
@@ -127,7 +152,25 @@ def run_tool(argv, run_dir, expect):
                           preexec_fn=prepare)
 
 
-def run_case(case, launch, binary):
+def check_replaced(run_dir, replaced, before_ids, problems):
+    """Each PATH of REPLACED a new regular file holding the bytes of SAME."""
+    for path, same in replaced:
+        full = os.path.join(run_dir, path)
+        if path not in before_ids:
+            problems.append("%s was not there before the run" % path)
+            continue
+        st = os.lstat(full) if os.path.lexists(full) else None
+        if st is None or not stat.S_ISREG(st.st_mode):
+            problems.append("%s is no regular file after the run" % path)
+            continue
+        if (st.st_dev, st.st_ino) == before_ids[path]:
+            problems.append("%s was written in place, not replaced by a new file" % path)
+        with open(full, "rb") as f, open(os.path.join(run_dir, same), "rb") as g:
+            if f.read() != g.read():
+                problems.append("%s does not hold what %s holds" % (path, same))
+
+
+def run_case(case, launch, tools):
     expect = read_expect(case)
     problems = []
     with tempfile.TemporaryDirectory(prefix="mstjury-") as run_dir:
@@ -141,12 +184,17 @@ def run_case(case, launch, binary):
             if done.returncode != 0:
                 return ["setup failed with status %d: %r" % (done.returncode, done.stderr[-300:])]
         before = harness.snapshot(run_dir)
+        replaced = [line.split() for line in expect["replaces"]]
+        before_ids = {path: (st.st_dev, st.st_ino) for path, _ in replaced
+                      for st in [os.lstat(os.path.join(run_dir, path))] if os.path.lexists(os.path.join(run_dir, path))}
         try:
-            result = run_tool(launch + [binary] + expect["args"].split(), run_dir, expect)
+            result = run_tool(launch + [tools[expect["tool"]]] + expect["args"].split(), run_dir, expect)
         except subprocess.TimeoutExpired:
             return ["no end within %d seconds" % TIME_LIMIT]
         created = [line.split() for line in expect["creates"]]
-        harness.check_untouched(before, harness.snapshot(run_dir), problems, keep=[path for path, _ in created])
+        harness.check_untouched(before, harness.snapshot(run_dir), problems,
+                                keep=[path for path, _ in created + replaced])
+        check_replaced(run_dir, replaced, before_ids, problems)
         for path, same in created:
             if path in before:
                 problems.append("%s was there before the run" % path)
@@ -176,21 +224,23 @@ def run_case(case, launch, binary):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--binary", required=True, help="the jury tool to run")
+    parser.add_argument("--generator", default="", help="mstgen, for the cases of mstgen")
     parser.add_argument("--launch", default="", help="command that runs the binary, e.g. wine")
     parser.add_argument("--no-address-space-limit", action="store_true",
                         help="skip the cases that limit the address space")
     parser.add_argument("cases", nargs="+", help="case folders")
     options = parser.parse_args()
     launch = shlex.split(options.launch)
-    binary = os.path.abspath(options.binary)
+    tools = {"mstjury": os.path.abspath(options.binary),
+             "mstgen": os.path.abspath(options.generator) if options.generator else ""}
     tally = harness.Tally()
     for case in options.cases:
         name = os.path.basename(os.path.normpath(case))
-        reason = skip_reason(read_expect(case), launch, not options.no_address_space_limit)
+        reason = skip_reason(read_expect(case), launch, not options.no_address_space_limit, options.generator)
         if reason:
             tally.skip(name, reason)
         else:
-            tally.record(name, run_case(case, launch, binary))
+            tally.record(name, run_case(case, launch, tools))
     return tally.finish()
 
 

@@ -1,0 +1,204 @@
+#!/usr/bin/env python3
+"""Runs checkers while the jury's tools rewrite the test they judge.
+
+  run_rewrites.py --binary mstcheck --jury mstjury --generator mstgen [--shell-redirect] [ROW ...]
+
+A jury mends or regenerates tests while a contest is being judged: several
+checkers, each in a run directory of its own, judge one test of some
+hundred thousand edges with a correct tree, over and over, while a writer
+rewrites the test's files REWRITES times with the same content:
+
+  answer-rewritten   `mstjury answer input -o answer`
+  test-regenerated   `mstgen` with the test's own seed: the input, the
+                     answer and the contestant output
+
+Every verdict must be the accepted one: a checker meets the old file or the
+new one, each whole, never a part of one (a tree judged against a cut
+answer is rejected with status 0; a cut input can end the run in status
+217). The writer must succeed each time, and the checkers judge from before
+its first rewrite to after its last; afterwards the files are as before and
+nothing is left beside them.
+
+--shell-redirect rewrites the answer with `mstjury answer input > answer`,
+which empties the file first: the in-place writing the tools replace, for
+seeing the row fail. Point --generator at an mstgen that writes in place
+for the same with the other row.
+
+The status is 1 when a row failed, else 0.
+"""
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+import threading
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import harness  # noqa: E402
+
+TIME_LIMIT = 60
+ACCEPTED = "10 - Все гаразд".encode("cp1251") + b"\r\n"
+POINTS, EDGES, SEED = 4096, 300000, 5
+CHECKERS = 4
+REWRITES = 30
+
+
+def generator_command(generator, folder):
+    return [generator, "-n", str(POINTS), "-m", str(EDGES), "-s", str(SEED), "-o", "mst", folder]
+
+
+class Tools:
+    def __init__(self, options):
+        self.checker = os.path.abspath(options.binary)
+        self.jury = os.path.abspath(options.jury)
+        self.generator = os.path.abspath(options.generator)
+        self.shell_redirect = options.shell_redirect
+
+
+def make_test(tools, scratch):
+    folder = os.path.join(scratch, "test")
+    os.mkdir(folder)
+    subprocess.run(generator_command(tools.generator, folder), check=True, stdout=subprocess.DEVNULL,
+                   timeout=TIME_LIMIT)
+    return folder
+
+
+def answer_writer(tools, folder):
+    """mstjury's answer in place of mstgen's (ascending edge numbers, where
+    mstgen's is in Kruskal's order), so that every rewrite writes the same
+    bytes; then the writer."""
+    tree = subprocess.run([tools.jury, "answer", "input"], cwd=folder, check=True, capture_output=True,
+                          timeout=TIME_LIMIT).stdout
+    with open(os.path.join(folder, "answer"), "wb") as f:
+        f.write(tree)
+    if tools.shell_redirect:
+        return ["sh", "-c", 'exec "$0" answer input > answer', tools.jury]
+    return [tools.jury, "answer", "input", "-o", "answer"]
+
+
+def generator_writer(tools, folder):
+    return generator_command(tools.generator, ".")
+
+
+class Counts:
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.accepted = 0
+        self.other = {}  # (status, verdict or diagnostic) -> how many
+
+    def add(self, status, report):
+        """REPORT: the report's bytes on status 0, else standard output."""
+        with self.lock:
+            if status == 0 and report == ACCEPTED:
+                self.accepted += 1
+                return
+            # The verdict line, or the diagnostic's line that says why.
+            lines = (report or b"").split(b"\r\n")
+            what = (lines[0] if status == 0 else b"".join(lines[1:2])).decode("cp1251", "replace")
+            self.other[(status, what)] = self.other.get((status, what), 0) + 1
+
+    def runs(self):
+        return self.accepted + sum(self.other.values())
+
+
+def judge_until(stop, tools, folder, run_dir, counts, first_runs):
+    """Judges until a run that began after STOP was set."""
+    argv = [tools.checker, "10"] + [os.path.join(folder, name) for name in ("input", "mst", "answer")]
+    first = True
+    while True:
+        stopped = stop.is_set()
+        done = subprocess.run(argv, cwd=run_dir, stdin=subprocess.DEVNULL, capture_output=True,
+                              timeout=TIME_LIMIT)
+        counts.add(done.returncode, harness.report_bytes(run_dir) if done.returncode == 0 else done.stdout)
+        if first:
+            first_runs.wait(TIME_LIMIT)
+            first = False
+        if stopped:
+            return
+
+
+def rewrite(argv, folder, first_runs, stop, results):
+    """REWRITES runs of ARGV, once every checker has judged once."""
+    try:
+        first_runs.wait(TIME_LIMIT)
+        for _ in range(REWRITES):
+            done = subprocess.run(argv, cwd=folder, stdin=subprocess.DEVNULL, capture_output=True,
+                                  timeout=TIME_LIMIT)
+            results.append((done.returncode, done.stderr[-300:]))
+    finally:
+        stop.set()
+
+
+def guarded(body, first_runs, stop, failures):
+    """BODY's exception kept in FAILURES, and every other thread let go: a
+    thread that dies must not leave the others waiting for it."""
+    def run(*args):
+        try:
+            body(*args)
+        except Exception as e:  # noqa: BLE001 - any failure is the row's
+            failures.append("%s: %r" % (body.__name__, e))
+            first_runs.abort()
+            stop.set()
+    return run
+
+
+def rewrite_row(make_writer):
+    def row(tools, scratch):
+        problems = []
+        folder = make_test(tools, scratch)
+        argv = make_writer(tools, folder)
+        before = harness.snapshot(folder)
+        counts = Counts()
+        first_runs, stop, writes = threading.Barrier(CHECKERS + 1), threading.Event(), []
+        threads = [threading.Thread(target=guarded(rewrite, first_runs, stop, problems),
+                                    args=(argv, folder, first_runs, stop, writes))]
+        for i in range(CHECKERS):
+            run_dir = os.path.join(scratch, "run-%d" % i)
+            os.mkdir(run_dir)
+            threads.append(threading.Thread(target=guarded(judge_until, first_runs, stop, problems),
+                                            args=(stop, tools, folder, run_dir, counts, first_runs)))
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        failed_writes = [w for w in writes if w[0] != 0]
+        for status, err in failed_writes[:3]:
+            problems.append("a rewrite ended in status %d: %r" % (status, err))
+        for (status, what), n in sorted(counts.other.items(), key=lambda item: -item[1]):
+            problems.append("%d runs: status %d, %r" % (n, status, what))
+        harness.check_untouched(before, harness.snapshot(folder), problems, keep=())
+        print("     %d runs: %d accepted, %d not; %d rewrites, %d failed" %
+              (counts.runs(), counts.accepted, sum(counts.other.values()), len(writes), len(failed_writes)))
+        return problems
+    return row
+
+
+ROWS = {
+    "answer-rewritten": rewrite_row(answer_writer),
+    "test-regenerated": rewrite_row(generator_writer),
+}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--binary", required=True, help="the checker")
+    parser.add_argument("--jury", required=True, help="mstjury")
+    parser.add_argument("--generator", required=True, help="mstgen")
+    parser.add_argument("--shell-redirect", action="store_true",
+                        help="rewrite the answer in place, with a shell redirect")
+    parser.add_argument("rows", nargs="*", help="rows to run (default: all)")
+    options = parser.parse_args()
+    unknown = [r for r in options.rows if r not in ROWS]
+    if unknown:
+        parser.error("unknown rows: %s" % " ".join(unknown))
+    tools = Tools(options)
+    tally = harness.Tally()
+    with tempfile.TemporaryDirectory(prefix="mstcheck-rewrites-") as scratch:
+        for name in options.rows or ROWS:
+            with tempfile.TemporaryDirectory(dir=scratch) as row_scratch:
+                tally.record(name, ROWS[name](tools, row_scratch))
+    return tally.finish()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
