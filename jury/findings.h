@@ -17,10 +17,10 @@ namespace jury {
 enum class Role : std::uint8_t { input, answer };
 inline constexpr int ROLES = 2;
 
-// In groups, by what the checker does; is_warning and stops_every_run go by
-// the order.
-// What a test can have wrong with it; what each kind means for the test
-// (its group) and how its count is named stand in the table of findings.cpp.
+// What a test can have wrong with it, in groups by what the checker does;
+// what each kind means for the test (its group, which is_warning and
+// stops_every_run read) and how its count is named stand in the table of
+// findings.cpp.
 enum class Kind : std::uint8_t {
     malformed_number,
     points_overflow,
