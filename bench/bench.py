@@ -1,17 +1,22 @@
 #!/usr/bin/env python3
-"""Times the checker against the floor, the peer checker and a plain copy.
+"""Times the checker against what it must do anyway, and against itself
+with the table pass forced.
 
 Started by bench/run after the build. Generates the tasks with mstgen into
 DATA, then runs every program on each task in turn, the order rotating from
 one repetition to the next so that none always runs first in a warm cache,
-and prints the median wall time and peak memory of each, with the ratios
-mstcheck / floor and peer / mstcheck and the targets they are held to. Then,
-on the largest task, the checker's processor time against that of `cat`, in
-runs of cat, the table floor (bench-table-floor: the reading and the table
-without the parsing) and the checker, with its page faults, and, given the
-Windows build, the user
-time of mstcheck.exe under wine against the Linux build's. Each run goes
-through bench-launch, which times it and takes its peak memory and faults.
+and prints the median wall time and peak memory of each: the checker, the
+checker with the table pass forced (MSTCHECK_TABLE_PASS=1, the pass it
+takes where streaming cannot be exact, which reads and keeps every edge),
+the peer checker (fscanf), and `cat input > /dev/null`. Then, on the largest
+task, the processor time of the checker against the table pass's and against
+cat's, in runs of the three one right after the other, with its page faults
+and peak memory; given the Windows build, the same for mstcheck.exe under
+wine and its user time against the Linux build's; the jury tools against the
+table pass, which does their work too (every edge read and kept); and the
+address-space limits each pass runs within. Each run goes through
+bench-launch, which times it and takes its peak memory and faults. Every
+target is printed with the figure it holds.
 
   bench.py --build DIR --data DIR [--repetitions N]
            [--windows-exe EXE --wine-prefix DIR]
@@ -31,11 +36,15 @@ TINY_TASK = {  # the smallest task worth judging: three points, three edges
     "answer": b"1 2\n",
     "mst": b"2 1\n",
 }
-TARGETS = {"mstcheck / floor": ("<=", 1.15), "peer / mstcheck": (">=", 12.0), "mstcheck MiB": ("<=", 70.0),
-           "mstcheck cpu / cat cpu": ("<=", 5.0), "mstcheck minor faults": ("<=", 2000),
-           "windows user / linux user": ("<=", 1.3)}
-# (task, address-space limit in MiB, what the run must end in)
-LIMITED_RUNS = [("tiny", 16, "accepted"), ("complete", 96, "accepted"), ("complete", 40, "EOutOfMemory : Out of memory")]
+TABLE_PASS = {"MSTCHECK_TABLE_PASS": "1"}
+TARGETS = {"mstcheck cpu / table pass cpu": ("<=", 0.70), "peer / mstcheck": (">=", 12.0),
+           "mstcheck peak MiB": ("<=", 4.0), "mstcheck minor faults": ("<=", 500),
+           "windows cpu / windows table pass cpu": ("<=", 0.60), "windows user / linux user": ("<=", 1.3),
+           "mstjury answer / table pass": ("<=", 2.0), "mstjury validate / table pass": ("<=", 2.0)}
+# (task, address-space limit in MiB, pass, what the run must end in)
+LIMITED_RUNS = [("tiny", 16, "streamed", "accepted"), ("complete", 16, "streamed", "accepted"),
+                ("tiny", 16, "table pass", "accepted"), ("complete", 96, "table pass", "accepted"),
+                ("complete", 40, "table pass", "EOutOfMemory : Out of memory")]
 
 
 class Run:
@@ -49,11 +58,13 @@ class Run:
         return self.user + self.system
 
 
-def run(build, argv, stdout_to_devnull=False):
-    """Runs ARGV in a fresh directory through the launcher, which measures it."""
+def run(build, argv, stdout_to_devnull=False, env=None):
+    """Runs ARGV in a fresh directory through the launcher, which measures it;
+    ENV adds to the environment."""
     with tempfile.TemporaryDirectory(prefix="bench-run-") as work:
         out_path = os.devnull if stdout_to_devnull else os.path.join(work, "stdout")
-        done = subprocess.run([os.path.join(build, "bench-launch"), out_path, *argv], cwd=work, capture_output=True)
+        done = subprocess.run([os.path.join(build, "bench-launch"), out_path, *argv], cwd=work, capture_output=True,
+                              env=dict(os.environ, **(env or {})))
         if done.returncode != 0:
             sys.exit(f"launch failed: {done.stderr.decode(errors='replace')}")
         seconds, user, system, peak_kib, status, faults = done.stdout.split()
@@ -72,38 +83,34 @@ def generate(build, directory, *options):
 
 
 def programs(build, task):
+    """NAME: (ARGV, standard output to /dev/null, environment added)."""
     files = [os.path.join(task, name) for name in ("input", "mst", "answer")]
+    checker = [os.path.join(build, "mstcheck"), str(POINTS_AWARDED), *files]
     return {
-        "mstcheck": ([os.path.join(build, "mstcheck"), str(POINTS_AWARDED), *files], False),
-        "peer": ([os.path.join(build, "bench-peer"), str(POINTS_AWARDED), *files], False),
-        "floor": ([os.path.join(build, "bench-floor"), files[0]], False),
-        "cat": (["/bin/cat", files[0]], True),
+        "mstcheck": (checker, False, None),
+        "table pass": (checker, False, TABLE_PASS),
+        "peer": ([os.path.join(build, "bench-peer"), str(POINTS_AWARDED), *files], False, None),
+        "cat": (["/bin/cat", files[0]], True, None),
     }
 
 
-def check(name, result, floor_sum):
+def check(name, result):
     if result.status != 0:
         sys.exit(f"{name} ended with status {result.status}: {result.stdout[:200]!r}")
-    if name in ("mstcheck", "peer") and result.report != ACCEPTED:
+    if name != "cat" and result.report != ACCEPTED:
         sys.exit(f"{name} did not accept the minimum spanning tree: report {result.report!r}")
-    if name == "floor" and floor_sum is not None and result.stdout != floor_sum:
-        sys.exit("floor: the sum changed between runs")
 
 
 def measure(build, task, repetitions):
     table = programs(build, task)
     names = list(table)
     results = {name: [] for name in names}
-    floor_sum = None
     run(build, *table["cat"])  # the input into the page cache, whatever ran before
     for rep in range(repetitions):
         for i in range(len(names)):
             name = names[(rep + i) % len(names)]
-            argv, quiet = table[name]
-            result = run(build, argv, quiet)
-            check(name, result, floor_sum)
-            if name == "floor":
-                floor_sum = result.stdout
+            result = run(build, *table[name])
+            check(name, result)
             results[name].append(result)
     return {name: (statistics.median(r.seconds for r in runs), min(r.seconds for r in runs),
                    statistics.median(r.user for r in runs), statistics.median(r.system for r in runs),
@@ -122,14 +129,10 @@ def print_task(title, size_bytes, medians, with_targets):
     print(f"  {'program':<10} {'wall s':>8} {'(least)':>8} {'user s':>8} {'system s':>8} {'peak MiB':>9}")
     for name, (seconds, least, user, system, mib) in medians.items():
         print(f"  {name:<10} {seconds:8.3f} {least:8.3f} {user:8.3f} {system:8.3f} {mib:9.1f}")
-    checker, floor, peer = medians["mstcheck"][0], medians["floor"][0], medians["peer"][0]
-    ratios = {"mstcheck / floor": checker / floor, "peer / mstcheck": peer / checker}
-    for name, ratio in ratios.items():
-        suffix = f"   {verdict_of(ratio, name)}" if with_targets else ""
-        print(f"  {name:<17} {ratio:6.2f}{suffix}")
-    if with_targets:
-        mib = medians["mstcheck"][4]
-        print(f"  {'mstcheck peak':<17} {mib:6.1f} MiB   {verdict_of(mib, 'mstcheck MiB')}")
+    checker, table, peer = medians["mstcheck"][0], medians["table pass"][0], medians["peer"][0]
+    print(f"  {'mstcheck / table pass':<22} {checker / table:6.2f}   (wall)")
+    suffix = f"   {verdict_of(peer / checker, 'peer / mstcheck')}" if with_targets else ""
+    print(f"  {'peer / mstcheck':<22} {peer / checker:6.2f}{suffix}")
 
 
 def measure_tiny(build, data, repetitions):
@@ -140,18 +143,17 @@ def measure_tiny(build, data, repetitions):
             f.write(content)
     table = programs(build, task)
     peaks = {}
-    for name in ("mstcheck", "floor", "cat"):
-        argv, quiet = table[name]
-        runs = [run(build, argv, quiet) for _ in range(repetitions)]
+    for name in ("mstcheck", "table pass", "cat"):
+        runs = [run(build, *table[name]) for _ in range(repetitions)]
         for result in runs:
-            check(name, result, None)
+            check(name, result)
         peaks[name] = statistics.median(r.peak_kib for r in runs)
     print(f"\n3-point task, peak memory (median KiB): " +
           ", ".join(f"{name} {kib:.0f}" for name, kib in peaks.items()))
-    print(f"  mstcheck above the floor program: {peaks['mstcheck'] - peaks['floor']:+.0f} KiB")
+    print(f"  mstcheck above cat: {peaks['mstcheck'] - peaks['cat']:+.0f} KiB")
 
 
-def run_limited(build, task, mib):
+def run_limited(build, task, mib, variables):
     """One run of the checker on TASK under an address-space limit: its status
     and the report line, or line 2 of its diagnostic."""
     files = [os.path.join(task, name) for name in ("input", "mst", "answer")]
@@ -160,7 +162,7 @@ def run_limited(build, task, mib):
         resource.setrlimit(resource.RLIMIT_AS, (mib << 20, mib << 20))
     with tempfile.TemporaryDirectory(prefix="bench-limit-") as work:
         done = subprocess.run([os.path.join(build, "mstcheck"), str(POINTS_AWARDED), *files], cwd=work,
-                              capture_output=True, preexec_fn=limit)
+                              capture_output=True, preexec_fn=limit, env=dict(os.environ, **variables))
         report_path = os.path.join(work, "report")
         report = open(report_path, "rb").read() if os.path.exists(report_path) else None
     if done.returncode == 0 and report == ACCEPTED:
@@ -171,47 +173,48 @@ def run_limited(build, task, mib):
 
 def measure_limited(build, data):
     print("\nunder an address-space limit (prlimit --as)")
-    for task, mib, wanted in LIMITED_RUNS:
-        status, outcome = run_limited(build, os.path.join(data, task), mib)
+    for task, mib, lane, wanted in LIMITED_RUNS:
+        status, outcome = run_limited(build, os.path.join(data, task), mib, TABLE_PASS if lane == "table pass" else {})
         met = outcome == wanted
-        print(f"  {task:<9} {mib:>3} MiB: status {status}, {outcome}   wanted {wanted}: {'met' if met else 'MISSED'}")
+        print(f"  {task:<9} {lane:<10} {mib:>3} MiB: status {status}, {outcome}   wanted {wanted}: "
+              f"{'met' if met else 'MISSED'}")
 
 
-def measure_against_cat(build, task, repetitions):
-    """The checker's processor time (user and system) against that of `cat
-    input > /dev/null` in runs one right after the other, so that all meet
-    the same load of the machine; and its minor page faults, which the
-    table's fresh pages are most of. Between the two, the table floor: the
-    pass's reading and table without its parsing, what the machine charges
-    for those alone."""
+def measure_against_floors(build, task, repetitions):
+    """The checker's processor time (user and system) against that of the
+    table pass and of `cat input > /dev/null`, in runs of the three one right
+    after the other, so that all meet the same load of the machine; and its
+    minor page faults and peak memory. The table pass reads and keeps every
+    edge, as the checker did before it streamed the task; cat reads the
+    bytes and does nothing with them."""
     table = programs(build, task)
-    floor = ([os.path.join(build, "bench-table-floor"), os.path.join(task, "input")], True)
-    print("\nprocessor time against a plain copy on the largest task, in threes: cat, the table floor "
-          "(reading and table, no parsing), mstcheck")
-    print(f"  {'run':<5} {'cat s':>7} {'floor s':>8} {'mstcheck s':>11} {'ratio':>6} {'floor ratio':>12} "
-          f"{'minor faults':>13} {'peak MiB':>9}")
-    ratios, floor_ratios, faults, peaks = [], [], [], []
+    print("\nprocessor time on the largest task, in threes: cat, the table pass, mstcheck")
+    print(f"  {'run':<5} {'cat s':>7} {'table s':>8} {'mstcheck s':>11} {'/ table':>8} {'/ cat':>6} "
+          f"{'minor faults':>13} {'peak MiB':>9} {'table MiB':>10}")
+    to_table, to_cat, faults, peaks, table_peaks = [], [], [], [], []
     for rep in range(max(repetitions, 5)):
-        copy = run(build, *table["cat"])
-        check("cat", copy, None)
-        floored = run(build, *floor)
-        check("table floor", floored, None)
-        checker = run(build, *table["mstcheck"])
-        check("mstcheck", checker, None)
-        ratios.append(checker.cpu / max(copy.cpu, 1e-6))
-        floor_ratios.append(floored.cpu / max(copy.cpu, 1e-6))
-        faults.append(checker.faults)
-        peaks.append(checker.peak_kib / 1024)
-        print(f"  {rep + 1:<5} {copy.cpu:7.3f} {floored.cpu:8.3f} {checker.cpu:11.3f} {ratios[-1]:6.2f} "
-              f"{floor_ratios[-1]:12.2f} {checker.faults:13d} {peaks[-1]:9.1f}")
-    ratio, fault = statistics.median(ratios), statistics.median(faults)
-    print(f"  {'mstcheck cpu / cat cpu':<26} {ratio:8.2f}   (median; least {min(ratios):.2f}, most {max(ratios):.2f})"
-          f"   {verdict_of(ratio, 'mstcheck cpu / cat cpu')}")
-    floor_ratio = statistics.median(floor_ratios)
-    print(f"  {'floor cpu / cat cpu':<26} {floor_ratio:8.2f}   (median; least {min(floor_ratios):.2f}, most "
-          f"{max(floor_ratios):.2f}): the parsing has {ratio - floor_ratio:.2f} of the checker's ratio")
-    print(f"  {'mstcheck minor faults':<26} {fault:8.0f}   (median)   {verdict_of(fault, 'mstcheck minor faults')}")
-    print(f"  {'mstcheck peak':<26} {max(peaks):8.1f} MiB   {verdict_of(max(peaks), 'mstcheck MiB')}")
+        got = {}
+        for name in ("cat", "table pass", "mstcheck"):
+            got[name] = run(build, *table[name])
+            check(name, got[name])
+        to_table.append(got["mstcheck"].cpu / max(got["table pass"].cpu, 1e-6))
+        to_cat.append(got["mstcheck"].cpu / max(got["cat"].cpu, 1e-6))
+        faults.append(got["mstcheck"].faults)
+        peaks.append(got["mstcheck"].peak_kib / 1024)
+        table_peaks.append(got["table pass"].peak_kib / 1024)
+        print(f"  {rep + 1:<5} {got['cat'].cpu:7.3f} {got['table pass'].cpu:8.3f} {got['mstcheck'].cpu:11.3f} "
+              f"{to_table[-1]:8.2f} {to_cat[-1]:6.2f} {got['mstcheck'].faults:13d} {peaks[-1]:9.1f} "
+              f"{table_peaks[-1]:10.1f}")
+    ratio = statistics.median(to_table)
+    print(f"  {'mstcheck cpu / table pass cpu':<30} {ratio:6.2f}   (median; least {min(to_table):.2f}, most "
+          f"{max(to_table):.2f})   {verdict_of(ratio, 'mstcheck cpu / table pass cpu')}")
+    ratio = statistics.median(to_cat)
+    print(f"  {'mstcheck cpu / cat cpu':<30} {ratio:6.2f}   (median; least {min(to_cat):.2f}, most {max(to_cat):.2f}; "
+          "no target: it moves with the load of the machine)")
+    fault = statistics.median(faults)
+    print(f"  {'mstcheck minor faults':<30} {fault:6.0f}   (median)   {verdict_of(fault, 'mstcheck minor faults')}")
+    print(f"  {'mstcheck peak':<30} {max(peaks):6.1f} MiB   (largest; the table pass {max(table_peaks):.1f} MiB)   "
+          f"{verdict_of(max(peaks), 'mstcheck peak MiB')}")
 
 
 def wine_environment(prefix):
@@ -221,9 +224,10 @@ def wine_environment(prefix):
 
 
 def measure_windows(build, task, repetitions, exe, prefix):
-    """User time of the Windows build under wine against the Linux build's,
-    the two alternating on the largest task. One wine server serves every
-    run, started before them, so that no run pays for starting it."""
+    """mstcheck.exe under wine on the largest task: its processor time against
+    the table pass's, forced in the same .exe, and its user time against the
+    Linux build's, the three in turn. One wine server serves every run,
+    started before them, so that no run pays for starting it."""
     env = wine_environment(prefix)
     os.makedirs(prefix, exist_ok=True)
     subprocess.run(["wineserver", "-p"], env=env, check=True)
@@ -237,38 +241,52 @@ def measure_windows(build, task, repetitions, exe, prefix):
         subprocess.run(["wineboot", *boot], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
         files = [os.path.join(task, name) for name in ("input", "mst", "answer")]
-        linux = [os.path.join(build, "mstcheck"), str(POINTS_AWARDED), *files]
         wine = ["/usr/bin/env", *(f"{k}={env[k]}" for k in ("WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES", "DISPLAY")),
                 "wine", exe, str(POINTS_AWARDED), *files]
-        print("\nthe Windows build under wine against the Linux build, on the largest task, alternating")
-        print(f"  {'run':<5} {'linux user s':>13} {'windows user s':>15} {'windows system s':>17}")
-        users = {"linux": [], "windows": []}
+        lanes = {"linux": ([os.path.join(build, "mstcheck"), str(POINTS_AWARDED), *files], None),
+                 "windows": (wine, None), "windows table pass": (wine, TABLE_PASS)}
+        print("\nthe Windows build under wine, on the largest task, in threes")
+        print(f"  {'run':<5} {'linux user s':>13} {'windows user s':>15} {'system s':>9} {'table user s':>13} "
+              f"{'system s':>9}")
+        got_all = {name: [] for name in lanes}
+        names = list(lanes)
         for rep in range(max(repetitions, 5)):
             got = {}
-            for name in (("linux", "windows") if rep % 2 == 0 else ("windows", "linux")):
-                got[name] = run(build, linux if name == "linux" else wine)
-                check("mstcheck", got[name], None)
-                users[name].append(got[name].user)
-            print(f"  {rep + 1:<5} {got['linux'].user:13.3f} {got['windows'].user:15.3f} {got['windows'].system:17.3f}")
+            for i in range(len(names)):
+                name = names[(rep + i) % len(names)]
+                argv, variables = lanes[name]
+                got[name] = run(build, argv, env=variables)
+                check("mstcheck", got[name])
+                got_all[name].append(got[name])
+            print(f"  {rep + 1:<5} {got['linux'].user:13.3f} {got['windows'].user:15.3f} {got['windows'].system:9.3f} "
+                  f"{got['windows table pass'].user:13.3f} {got['windows table pass'].system:9.3f}")
     finally:
         subprocess.run(["wineserver", "-k"], env=env)
-    linux_user, windows_user = statistics.median(users["linux"]), statistics.median(users["windows"])
-    ratio = windows_user / linux_user
+    linux_user = statistics.median(r.user for r in got_all["linux"])
+    windows_user = statistics.median(r.user for r in got_all["windows"])
+    to_table = statistics.median(w.cpu / max(t.cpu, 1e-6) for w, t in zip(got_all["windows"],
+                                                                           got_all["windows table pass"]))
     print(f"  medians: linux {linux_user:.3f} s, windows {windows_user:.3f} s of user time")
-    print(f"  {'windows user / linux user':<26} {ratio:8.2f}   {verdict_of(ratio, 'windows user / linux user')}")
+    print(f"  {'windows cpu / windows table pass cpu':<37} {to_table:6.2f}   (median of the runs' ratios)   "
+          f"{verdict_of(to_table, 'windows cpu / windows table pass cpu')}")
+    ratio = windows_user / linux_user
+    print(f"  {'windows user / linux user':<37} {ratio:6.2f}   {verdict_of(ratio, 'windows user / linux user')}")
 
 
 def measure_jury(build, task, repetitions):
-    """Times "mstjury answer" and "mstjury validate" against the checker on
-    TASK, alternating as measure does, and prints their ratios to the
-    checker's median wall time, measured in this same run, with the targets."""
-    targets = {"answer": 2.0, "validate": 2.0}
+    """Times "mstjury answer" and "mstjury validate" against the checker's
+    table pass on TASK, which reads and keeps every edge as they do,
+    alternating as measure does, and prints their ratios to its median wall
+    time, measured in this same run, with the targets; the streaming checker
+    beside them."""
     files = [os.path.join(task, name) for name in ("input", "mst", "answer")]
     jury = os.path.join(build, "mstjury")
+    checker = [os.path.join(build, "mstcheck"), str(POINTS_AWARDED), *files]
     table = {
-        "mstcheck": [os.path.join(build, "mstcheck"), str(POINTS_AWARDED), *files],
-        "answer": [jury, "answer", files[0]],
-        "validate": [jury, "validate", files[0], files[2]],
+        "mstcheck": (checker, None),
+        "table pass": (checker, TABLE_PASS),
+        "answer": ([jury, "answer", files[0]], None),
+        "validate": ([jury, "validate", files[0], files[2]], None),
     }
     # mstgen's reference breaks ties as mstjury does: the same edges.
     with open(files[2], "rb") as f:
@@ -278,9 +296,10 @@ def measure_jury(build, task, repetitions):
     for rep in range(repetitions):
         for i in range(len(names)):
             name = names[(rep + i) % len(names)]
-            result = run(build, table[name])
-            wrong = {"mstcheck": result.report != ACCEPTED, "answer": result.stdout != tree,
-                     "validate": not result.stdout.endswith(b": sound\n")}[name]
+            argv, variables = table[name]
+            result = run(build, argv, env=variables)
+            wrong = {"mstcheck": result.report != ACCEPTED, "table pass": result.report != ACCEPTED,
+                     "answer": result.stdout != tree, "validate": not result.stdout.endswith(b": sound\n")}[name]
             if result.status != 0 or wrong:
                 sys.exit(f"{name} ended with status {result.status}: {result.stdout[:200]!r}")
             results[name].append(result)
@@ -289,13 +308,13 @@ def measure_jury(build, task, repetitions):
     medians = {}
     for name, runs in results.items():
         medians[name] = statistics.median(r.seconds for r in runs)
-        label = name if name == "mstcheck" else f"mstjury {name}"
+        label = name if name in ("mstcheck", "table pass") else f"mstjury {name}"
         print(f"  {label:<17} {medians[name]:8.3f} {min(r.seconds for r in runs):8.3f} "
               f"{max(r.peak_kib for r in runs) / 1024:9.1f}")
-    for name, bound in targets.items():
-        ratio = medians[name] / medians["mstcheck"]
-        print(f"  {'mstjury ' + name + ' / mstcheck':<28} {ratio:6.2f}   target <= {bound:g}: "
-              f"{'met' if ratio <= bound else 'MISSED'}")
+    for name in ("answer", "validate"):
+        target = f"mstjury {name} / table pass"
+        ratio = medians[name] / medians["table pass"]
+        print(f"  {target:<30} {ratio:6.2f}   {verdict_of(ratio, target)}")
 
 
 JURY_PEAK_MIB = 110
@@ -372,7 +391,7 @@ def main():
                                       ("mid: 4096 points, 1000000 random edges", mid, False)):
         medians = measure(args.build, task, args.repetitions)
         print_task(title, os.path.getsize(os.path.join(task, "input")), medians, with_targets)
-    measure_against_cat(args.build, largest, args.repetitions)
+    measure_against_floors(args.build, largest, args.repetitions)
     if args.windows_exe:
         measure_windows(args.build, largest, args.repetitions, args.windows_exe, args.wine_prefix)
     measure_jury(args.build, largest, args.repetitions)

@@ -1,19 +1,51 @@
 #include "checker/graph.h"
 
+#include <algorithm>
+#include <cstdint>
+
+#include "checker/recording.h"
 #include "checker/report.h"
+#include "checker/verify.h"
 #include "textio/runtime.h"
 
 namespace checker {
 
 EDGE* E = nullptr;
 std::int32_t E_LAST = 0;
+bool table_pass_forced = false;
 std::int32_t NV = 0;
 std::int32_t NE = 0;
 std::uint64_t W0 = 0;
 std::int32_t K = 0;
 std::int32_t NT = 0;
+Recording<REFERENCE_CALLS_MAX> REFERENCE_CALLS;
+Recording<OUTPUT_CALLS_MAX> OUTPUT_CALLS;
 
 namespace {
+
+// The lines that the streaming pass keeps: the numbers that the reference
+// answer and the contestant output give, ascending and each once by the
+// time the edge lines are read, followed by a number that no line has; and
+// each line's entry, all zero until the reading reaches the line.
+constexpr std::int32_t KEPT_MAX = (NV_MAX - 1) + LISTINGS_MAX;
+std::int32_t kept_numbers[KEPT_MAX + 1];
+EDGE kept_edges[KEPT_MAX];
+std::int32_t kept_count = 0;
+
+EDGE kept_edge(std::int32_t k) {
+    const std::int32_t* const first = kept_numbers;
+    const std::int32_t* const end = first + kept_count;
+    const std::int32_t* const at = std::lower_bound(first, end, k);
+    return at != end && *at == k ? kept_edges[at - first] : EDGE{};
+}
+
+// Each number once, in the order of the edge lines.
+void sort_kept_lines() {
+    std::sort(kept_numbers, kept_numbers + kept_count);
+    kept_count = static_cast<std::int32_t>(std::unique(kept_numbers, kept_numbers + kept_count) - kept_numbers);
+    kept_numbers[kept_count] = INT32_MAX;
+    std::fill(kept_edges, kept_edges + kept_count, EDGE{});
+}
 
 // Inlined into the loop: a call per edge line would cost the line its
 // numbers, passed through memory.
@@ -67,11 +99,19 @@ std::int32_t read_edge_lines(EDGE* const table, const std::int32_t last) {
 }
 #endif
 
+// One test a run: CPUID on the 32-bit build, none on x86-64, where SSE2 is
+// always there (and the SSE2 steps the faster ones too).
+bool sse2_lines() {
+#if MSTCHECK_SSE2_LINES
+    return textio::fast::ENABLED && textio::fast::sse2::usable();
+#else
+    return false;
+#endif
+}
+
 void read_edges() {
 #if MSTCHECK_SSE2_LINES
-    // One test a run: CPUID on the 32-bit build, none on x86-64, where SSE2
-    // is always there (and the SSE2 step the faster one too).
-    if (textio::fast::ENABLED && textio::fast::sse2::usable())
+    if (sse2_lines())
         K = read_edge_lines_sse2(E, NE);
     else
 #endif
@@ -81,30 +121,158 @@ void read_edges() {
     if (NE > NE_MAX) textio::stop_range();
 }
 
+// The table pass's checks of a line it has read, in their order: its index,
+// then its end points. A line passed over for its usual form needs only the
+// first, since its form says that its end points fit.
+[[gnu::always_inline]] inline void check_line(std::int32_t k, const textio::LineOfThree& line) {
+    if (k > NE_MAX) textio::stop_range();
+    if (!end_point_fits(line.a) || !end_point_fits(line.b)) textio::stop_range();
+}
+
+[[gnu::always_inline]] inline void keep_edge(EDGE*& entry, const textio::LineOfThree& line) {
+    *entry++ = {line.c, static_cast<std::uint16_t>(line.a), static_cast<std::uint16_t>(line.b)};
+}
+
+// The edge lines 1 .. NE of F0, of which only the kept ones are read in
+// full; returns where the reading ended, as read_edge_lines does. The next
+// kept number stays above every line passed over, so its test is the only
+// one between two usual lines.
+std::int32_t stream_edge_lines(const std::int32_t last) {
+    textio::LineOfThreeReader lines(F0);
+    const std::int32_t* next_kept = kept_numbers;
+    EDGE* entry = kept_edges;
+    std::int32_t k = 1;
+    for (; k <= last; ++k) {
+        if (k == *next_kept) {
+            const textio::LineOfThree line = lines.next();
+            check_line(k, line);
+            keep_edge(entry, line);
+            ++next_kept;
+        } else if (lines.pass_usual()) {
+            if (k > NE_MAX) textio::stop_range();
+            continue;
+        } else {
+            check_line(k, lines.next());
+        }
+        if (lines.only_zeros_left()) break;
+    }
+    return k;
+}
+
+#if MSTCHECK_SSE2_LINES
+// The same loop by the SSE2 steps, in a copy of its own as above.
+[[MSTCHECK_SSE2_TARGET]] std::int32_t stream_edge_lines_sse2(const std::int32_t last) {
+    textio::LineOfThreeReader lines(F0);
+    const std::int32_t* next_kept = kept_numbers;
+    EDGE* entry = kept_edges;
+    std::int32_t k = 1;
+    for (; k <= last; ++k) {
+        if (k == *next_kept) {
+            const textio::LineOfThree line = lines.next_sse2();
+            check_line(k, line);
+            keep_edge(entry, line);
+            ++next_kept;
+        } else if (lines.pass_usual_sse2()) {
+            if (k > NE_MAX) textio::stop_range();
+            continue;
+        } else {
+            check_line(k, lines.next_sse2());
+        }
+        if (lines.only_zeros_left()) break;
+    }
+    return k;
+}
+#endif
+
+void stream_edges() {
+    E = nullptr;
+    E_LAST = 0;
+    sort_kept_lines();
+#if MSTCHECK_SSE2_LINES
+    if (sse2_lines())
+        K = stream_edge_lines_sse2(NE);
+    else
+#endif
+        K = stream_edge_lines(NE);
+    if (NE > NE_MAX) textio::stop_range();
+}
+
 void add_reference_costs() {
     W0 = 0;
     std::int32_t count = 0;
     if (__builtin_sub_overflow(NV, 1, &count)) textio::stop_overflow();
     for (NT = 1; NT <= count; ++NT) {
-        K = textio::read_signed(F2);
+        K = REFERENCE_CALLS.read_signed(F2);
         if (K < 0 || K > NE_MAX) textio::stop_range();
         const std::int32_t cost = edge(K).W;
         if (cost < 0) textio::stop_range();
         if (__builtin_add_overflow(W0, static_cast<std::uint64_t>(cost), &W0)) textio::stop_overflow();
         // From here on every number reads as 0, naming entry 0 of cost 0: the
         // total can no longer change, nor can any check fail.
-        if (textio::reads_only_zeros(F2)) break;
+        if (REFERENCE_CALLS.reads_only_zeros(F2)) break;
     }
+}
+
+// The calls of add_reference_costs, made ahead with NV in 1 .. NV_MAX, each
+// number kept as a line. They end where that loop may end: after a number
+// that stops the run, or one whose read left an error, after which every
+// later call does nothing. False then: the judging can never reach the
+// contestant output, as either the run stops or the error stays pending
+// until the verdict, which it turns into a fatal stop.
+bool read_reference_ahead() {
+    for (std::int32_t i = 1; i <= NV - 1; ++i) {
+        const std::int32_t k = REFERENCE_CALLS.read_signed_ahead(F2);
+        keep_line(k);
+        if (textio::io_error != 0 || k < 0 || k > NE_MAX) return false;
+        if (REFERENCE_CALLS.reads_only_zeros_ahead(F2)) return textio::io_error == 0;
+    }
+    return true;
 }
 
 }  // namespace
 
+EDGE edge(std::int32_t k) {
+    if (E != nullptr) return k <= E_LAST ? E[k] : EDGE{};
+    return kept_edge(k);
+}
+
+void keep_line(std::int32_t k) {
+    // Any other entry is zero whatever the lines hold.
+    if (k >= 1 && k <= NE && k <= NE_MAX) kept_numbers[kept_count++] = k;
+}
+
+// The streaming pass is exact where the judging, in its order, can be run
+// over calls made ahead: the first line left no error (one pending makes
+// every later read do nothing, and the table pass needs no more), and NV
+// is 1 .. NV_MAX, so that the reference answer has at most NV_MAX - 1
+// numbers to read and the contestant output can be judged at all. An output
+// that lists more than its record holds goes to the table pass too, which
+// then takes up the reading where the record ends: nothing is read twice,
+// and a stream that cannot go back (a judge's pipe) is judged the same way.
 void read_task() {
     const TaskSize size = read_task_size(F0);
     NV = size.nv;
     NE = size.ne;
-    take_edge_table();
-    read_edges();
+    REFERENCE_CALLS.clear();
+    OUTPUT_CALLS.clear();
+    kept_count = 0;
+    bool streamed = !table_pass_forced && textio::io_error == 0 && NV >= 1 && NV <= NV_MAX;
+    if (streamed) {
+        const bool output_reached = read_reference_ahead();
+        // The pending error goes back to where it arose: the calls handed
+        // back in their turn set it again.
+        textio::take_io_error();
+        if (output_reached) {
+            streamed = read_listings_ahead();
+            textio::take_io_error();
+        }
+    }
+    if (streamed) {
+        stream_edges();
+    } else {
+        take_edge_table();
+        read_edges();
+    }
     textio::close(F0);
     add_reference_costs();
     textio::close(F2);

@@ -47,20 +47,39 @@ constexpr bool end_point_fits(std::uint32_t p) { return p <= END_POINT_MAX; }
 // edges: edge lines above NE_MAX stop the checker before they are stored.
 constexpr std::int32_t table_last(std::int32_t ne) { return ne < 0 ? 0 : ne < NE_MAX ? ne : NE_MAX; }
 
-// Entry K holds edge line K; entry 0 and every entry above NE stay all zero.
-// Memory is taken for entries 0 .. E_LAST = min(NE, NE_MAX) once NE is
-// known; edge() reads every entry up to NE_MAX.
+// The task's edges as the checker sees them: entry K holds edge line K, for
+// 1 <= K <= min(NE, NE_MAX) once the reading has reached that line; every
+// other entry, 0 and those above NE among them, is all zero. edge() reads
+// any entry from 0 to NE_MAX.
+//
+// Two passes read the task. The streaming pass reads the first line, then
+// the reference answer's numbers and the contestant output's, then the edge
+// lines once, keeping only the lines that those numbers name; every other
+// line needs no more than what any reading of it would show, that it reads
+// without an error to end points that fit. The table pass keeps every line,
+// in memory taken for entries 0 .. E_LAST once NE is known (E; null when
+// the streaming pass read the task). The streaming pass is taken whenever
+// it can be exact (read_task), and both end in the same verdict or stop.
+EDGE edge(std::int32_t k);
 extern EDGE* E;
 extern std::int32_t E_LAST;
-inline EDGE edge(std::int32_t k) { return k <= E_LAST ? E[k] : EDGE{}; }
+// For the tests and the benchmark only, never for judging: every run takes
+// the table pass. Set from the environment at the start of a run
+// (driver.cpp), MSTCHECK_TABLE_PASS=1.
+extern bool table_pass_forced;
 extern std::int32_t NV;
 extern std::int32_t NE;
 extern std::uint64_t W0;  // reference cost
 extern std::int32_t K;
 extern std::int32_t NT;
 
-// Reads F0 into E and adds the costs of the edges F2 names into W0; closes
-// both. A malformed number stays pending as the sticky I/O error.
+// Reads the task from F0 and adds the costs of the edges F2 names into W0;
+// closes both, and leaves F1 as the verifier gets it. A malformed number
+// stays pending as the sticky I/O error.
 void read_task();
+
+// Keeps edge line K for the streaming pass: the contestant output's listings
+// read ahead (verify.cpp) name the lines they need.
+void keep_line(std::int32_t k);
 
 }  // namespace checker

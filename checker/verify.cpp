@@ -1,5 +1,6 @@
 #include "checker/verify.h"
 
+#include "checker/recording.h"
 #include "checker/report.h"
 #include "textio/runtime.h"
 
@@ -50,14 +51,14 @@ void read_listed_edges() {
     K = 0;
     NT = 0;
     W = 0;
-    while (!textio::at_end_of_data(F1)) {
-        K = textio::read_signed(F1);
+    while (!OUTPUT_CALLS.at_end_of_data(F1)) {
+        K = OUTPUT_CALLS.read_signed(F1);
         if (textio::take_io_error() != 0) REP(text::READ_ERROR);
         if (K <= 0 || K > NE) REP(VerdictLine(text::INVALID_EDGE).append(K));
-        // K <= NE = E_LAST here: the graph reader stopped on any NE above
+        // K <= NE <= NE_MAX here: the graph reader stopped on any NE above
         // NE_MAX.
         if (__builtin_add_overflow(NT, 1, &NT)) textio::stop_overflow();
-        const EDGE& e = E[K];
+        const EDGE e = edge(K);
         if (e.W < 0) textio::stop_range();
         if (__builtin_add_overflow(W, static_cast<std::uint64_t>(e.W), &W)) textio::stop_overflow();
         touch(e.A);
@@ -82,6 +83,22 @@ std::int32_t unreachable_point() {
 }
 
 }  // namespace
+
+// The calls of read_listed_edges up to the checks that need the edges: they
+// end at a listing that gives a verdict (a read error, a number that is no
+// edge), or at the end of the list; the listings in between are kept as
+// lines. When more than LISTINGS_MAX follow, the table pass judges the
+// output, and its reading goes on from the end of the record: the number
+// that the last end-of-data test found.
+bool read_listings_ahead() {
+    for (std::int32_t listed = 0;; ++listed) {
+        if (OUTPUT_CALLS.at_end_of_data_ahead(F1)) return true;
+        if (listed == LISTINGS_MAX) return false;
+        const std::int32_t k = OUTPUT_CALLS.read_signed_ahead(F1);
+        if (textio::take_io_error() != 0 || k <= 0 || k > NE) return true;
+        keep_line(k);
+    }
+}
 
 void verify_output() {
     mark_points_untouched();

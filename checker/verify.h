@@ -14,4 +14,9 @@ extern std::uint64_t W;  // contestant cost
 
 [[noreturn]] void verify_output();
 
+// For the streaming pass (graph.cpp): the contestant output's listings read
+// ahead of their turn, each edge they name kept as a line. False when the
+// output lists more than can be kept: the table pass must judge it.
+bool read_listings_ahead();
+
 }  // namespace checker

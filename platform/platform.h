@@ -4,6 +4,15 @@
 // Failures come back as I/O codes (0 = success) already put through the
 // code mapping (the set below); any other failure is a non-zero code of its
 // own.
+//
+// The adapters run the checker's pass on a second build of this layer
+// (capture.h, platform_capture.cpp), which replaces command_argument (the
+// adapter sets the pass's arguments), file_exists and open_for_reading (the
+// contestant output may come as the judge's handle; the judge owns the
+// files, so no lock and no probe of their file system), create_for_writing,
+// write and close of the report (kept in memory), write_standard_output
+// (the diagnostic kept) and exit_process (the pass's end handed to the
+// adapter). The system's own functions stay there as system_NAME.
 #pragma once
 
 #include <cstddef>
@@ -109,20 +118,14 @@ inline constexpr std::size_t HUGE_PAGE_BYTES = std::size_t{2} << 20;
 
 // SIZE bytes of fresh zeroed memory, SIZE a multiple of HUGE_PAGE_BYTES, for
 // a block that its owner writes front to back and gives back whole with
-// release_block_memory. Where the system has huge pages the block starts at
-// a huge-page boundary and is asked for them: one fault for each 2 MiB
-// instead of 512. Null when the system cannot give the bytes.
+// release_block_memory, or keeps until the process ends. Where the system
+// has huge pages the block starts at a huge-page boundary and is asked for
+// them: one fault for each 2 MiB instead of 512. The capture build takes
+// plain pages, by mmap alone: the calls that place and ask for huge pages
+// are ones a judge's sandbox may refuse. Null when the system cannot give
+// the bytes.
 void* block_memory(std::size_t size);
 void release_block_memory(void* block, std::size_t size);
-
-// For a zeroed table that the caller is about to write front to back: the
-// system is asked to back a table of 2 MiB and more with huge pages, and a
-// helper thread has it back a table of some megabytes with memory at once,
-// so that the filling of fresh pages with zeros runs on another processor
-// beside the writes instead of inside them. The helper runs nothing of the
-// checker and leaves the contents as they are. Best effort, once per
-// process.
-void back_table_ahead(void* table, std::size_t size);
 
 // Best effort: if standard output cannot take the bytes they are lost.
 void write_standard_output(const char* text, std::int32_t size);

@@ -233,25 +233,37 @@ bool looks_readable(const char* name, struct stat& st, std::uint16_t& code) {
     return regular;
 }
 
+// Opens the file that NAME leads to once it is known to be one to read, and
+// only that file: -1 with CODE when the name leads to none. A jury tool
+// replaces a test's file by a rename, which can fall between the look and the
+// open: the name is then looked at again, a few times at most, so that a name
+// that keeps changing is refused rather than followed for ever.
+int open_looked_at(const char* name, struct stat& st, std::uint16_t& code) {
+    constexpr int LOOKS_MAX = 8;
+    for (int look = 0; look < LOOKS_MAX; ++look) {
+        struct stat seen;
+        if (!looks_readable(name, seen, code)) return -1;
+        // O_NONBLOCK and O_NOCTTY still, for a name that something gave to a
+        // pipe or a terminal since it was looked at: the open must not wait,
+        // nor a terminal become ours.
+        const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0) {
+            code = code_from_errno(errno, name);
+            return -1;
+        }
+        if (fstat(fd, &st) == 0 && identity_of(st) == identity_of(seen)) return fd;
+        ::close(fd);
+    }
+    code = io::ACCESS_DENIED;
+    return -1;
+}
+
 }  // namespace
 
 Handle MSTCHECK_SYSTEM(open_for_reading)(const char* name, std::uint16_t& code) {
-    struct stat seen;
-    if (!looks_readable(name, seen, code)) return NO_HANDLE;
-    // O_NONBLOCK and O_NOCTTY still, for a name that something gave to a
-    // pipe or a terminal since it was looked at: the open must not wait, nor
-    // a terminal become ours.
-    const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        code = code_from_errno(errno, name);
-        return NO_HANDLE;
-    }
     struct stat st;
-    if (fstat(fd, &st) != 0 || identity_of(st) != identity_of(seen)) {
-        ::close(fd);
-        code = io::ACCESS_DENIED;
-        return NO_HANDLE;
-    }
+    const int fd = open_looked_at(name, st, code);
+    if (fd < 0) return NO_HANDLE;
     if (!JUDGE_OWNS_FILES) {
         if (held.holds(identity_of(st))) {
             ::close(fd);

@@ -463,11 +463,6 @@ void* zeroed_memory(std::size_t size) { return VirtualAlloc(nullptr, size, MEM_R
 void* block_memory(std::size_t size) { return zeroed_memory(size); }
 void release_block_memory(void* block, std::size_t) { VirtualFree(block, 0, MEM_RELEASE); }
 
-// Windows has no request that backs fresh pages without writing them, and
-// a helper that wrote them would race the caller's stores: the writes fault
-// the pages in themselves.
-void back_table_ahead(void*, std::size_t) {}
-
 [[noreturn]] void MSTCHECK_SYSTEM(exit_process)(std::int32_t status) { ExitProcess(static_cast<UINT>(status)); }
 
 std::uint32_t code_position(const void* address) {

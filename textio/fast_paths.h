@@ -17,7 +17,11 @@
 // On x86 the usual edge line also has an SSE2 step (namespace sse2), with the
 // same result as the scalar step for every line; the edge reader takes it on
 // x86-64, and in the 32-bit build when CPUID says that the processor has
-// SSE2. On any other processor the scalar step stays.
+// SSE2. On any other processor the scalar step stays. The same holds for
+// the check of the usual line without its numbers (usual_line_end), by
+// which the streaming pass passes over the edge lines that no answer names;
+// its plain twin is the full read of the line, which finds such a line valid
+// and in range and ends where the check ends.
 #pragma once
 
 #include <bit>
@@ -208,6 +212,36 @@ template <bool SIGNED_LAST>
     return past_line_end(p);
 }
 
+// From P: the usual edge line, "A B W" and a LF or CR LF line end, A and B
+// of 1 to 4 decimal digits and W of 1 to 9, with one space behind A and one
+// behind B. Returns the first byte of the next line, or null for any other
+// line. Nothing is converted: the form alone says what the full read of
+// the line (read_line_of_three) would find, two end points below 10000 and
+// a cost of at most 999999999, with no error, ending where this step ends.
+// For a line whose numbers nobody asks for, that is all there is to know.
+[[gnu::always_inline]] inline const unsigned char* usual_line_end(const unsigned char* p) {
+    std::uint64_t chunk;
+    std::memcpy(&chunk, p, 8);
+    int n = leading_digit_count(chunk);
+    if (n - 1u >= 4u || p[n] != ' ') return nullptr;
+    p += n + 1;
+    std::memcpy(&chunk, p, 8);
+    n = leading_digit_count(chunk);
+    if (n - 1u >= 4u || p[n] != ' ') return nullptr;
+    p += n + 1;
+    std::memcpy(&chunk, p, 8);
+    n = leading_digit_count(chunk);
+    if (n == 0) return nullptr;
+    if (n == 8 && is_digit(p[8])) {
+        if (is_digit(p[9])) return nullptr;
+        n = 9;
+    }
+    p += n;
+    if (*p == '\n') return p + 1;
+    if (*p == '\r' && p[1] == '\n') return p + 2;
+    return nullptr;
+}
+
 #if MSTCHECK_SSE2_LINES
 namespace sse2 {
 
@@ -282,6 +316,25 @@ inline bool usable() {
     if (w_digits == 9) m = m * 10 + (p[w_end - 1] - '0');
     line.c = static_cast<std::int32_t>(m);
     return p + w_end;
+}
+
+// The SSE2 twin of fast::usual_line_end: the same result for every line.
+// The first three bytes that are no digits, found as usual_numbers finds
+// them, must be the two spaces and the line end.
+[[gnu::always_inline, MSTCHECK_SSE2_TARGET]] inline const unsigned char* usual_line_end(const unsigned char* p) {
+    const std::uint32_t not_digit = ~(digit_bits(p) | digit_bits(p + 16) << 16) | 0x80000000u;
+    const std::uint32_t behind_a = not_digit & (not_digit - 1);
+    const int a_end = lowest_bit(not_digit);
+    const int b_end = lowest_bit(behind_a);
+    const int w_end = lowest_bit(behind_a & (behind_a - 1));
+    // At most 4 + 1 + 4 + 1 + 9 bytes: W ends before byte 31, which ends
+    // every run.
+    if (((a_end - 1u) | (b_end - a_end - 2u)) >= 4u || w_end - b_end - 2u >= 9u || p[a_end] != ' ' ||
+        p[b_end] != ' ')
+        return nullptr;
+    if (p[w_end] == '\n') return p + w_end + 1;
+    if (p[w_end] == '\r' && p[w_end + 1] == '\n') return p + w_end + 2;
+    return nullptr;
 }
 
 // The SSE2 twin of fast::plain_line_of_three: the same result for every
@@ -385,6 +438,20 @@ public:
     }
 #endif
 
+    // Passes over the line when it is of the usual form (fast::usual_line_end):
+    // true, and the reader stands at the next line. Its numbers are not made;
+    // the form has said all that reading them would. False for any other
+    // line, with nothing consumed: next() reads it then.
+    [[gnu::always_inline]] bool pass_usual() {
+        return after_pass(p_ != nullptr ? fast::usual_line_end(p_) : nullptr);
+    }
+
+#if MSTCHECK_SSE2_LINES
+    [[gnu::always_inline, MSTCHECK_SSE2_TARGET]] bool pass_usual_sse2() {
+        return after_pass(p_ != nullptr ? fast::sse2::usual_line_end(p_) : nullptr);
+    }
+#endif
+
     // True when every later line must read as 0 0 0. Only a line that the
     // in-place path left can be the first one past the end of the data (a
     // byte 26 or the end of the file stops that path), so after one that it
@@ -410,6 +477,15 @@ private:
         const LineOfThree general = read_line_of_three(f_);
         resume();
         return general;
+    }
+
+    // A line that ends at the end of the buffer is left to next(), which
+    // refills the buffer behind it.
+    [[gnu::always_inline]] bool after_pass(const unsigned char* next) {
+        if (next == nullptr || next == data_end_) return false;
+        p_ = next;
+        in_place_ = true;
+        return true;
     }
 
     void resume() {

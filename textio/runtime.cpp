@@ -12,10 +12,16 @@ std::uint16_t take_io_error() {
     return code;
 }
 
+// A table of a huge page and more is a block, which huge pages can back;
+// a smaller one takes no more address space than it needs.
+std::size_t table_bytes(std::size_t size) {
+    if (size < platform::HUGE_PAGE_BYTES || size > SIZE_MAX - platform::HUGE_PAGE_BYTES) return size;
+    return (size + platform::HUGE_PAGE_BYTES - 1) / platform::HUGE_PAGE_BYTES * platform::HUGE_PAGE_BYTES;
+}
+
 void* take_table(std::size_t size) {
-    void* const table = platform::zeroed_memory(size);
-    if (table != nullptr) platform::back_table_ahead(table, size);
-    return table;
+    if (size < platform::HUGE_PAGE_BYTES) return platform::zeroed_memory(size);
+    return size <= SIZE_MAX - platform::HUGE_PAGE_BYTES ? platform::block_memory(table_bytes(size)) : nullptr;
 }
 
 bool command_argument(int i, char (&out)[ARGUMENT_MAX_BYTES + 1]) { return platform::command_argument(i, out); }

@@ -36,9 +36,13 @@ std::uint16_t take_io_error();
 
 // SIZE bytes of zeroed memory for a table that the caller is about to write
 // front to back, kept until the process ends; null when the system cannot
-// give them. A large table's pages are backed ahead of the writes where the
-// system can.
+// give them. A table of 2 MiB and more is backed by huge pages where the
+// system has them; every page is taken as the writes reach it.
 void* take_table(std::size_t size);
+// The memory that take_table takes for SIZE bytes: more for a block, whose
+// size is a whole number of huge pages. A harness that runs many passes in
+// one process gives that back.
+std::size_t table_bytes(std::size_t size);
 
 // A value that does not fit where it goes, or an index outside its table.
 [[noreturn]] void stop_range();

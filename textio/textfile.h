@@ -19,7 +19,9 @@
 //       position is left directly behind the token.
 //   skip_line            the rest of the line and its line end (LF, CR, CR LF)
 //   read_line_of_three   read_unsigned, read_unsigned, read_signed, skip_line
-//   LineOfThreeReader    read_line_of_three line after line
+//   LineOfThreeReader    read_line_of_three line after line; or, for a line
+//                        of the usual form ("A B W", short plain numbers),
+//                        passes over it without making its numbers
 //   at_end_of_data       only 9, 10, 13, 32 left before the end or a 26;
 //                        consumes nothing
 //   reads_only_zeros     every later read must yield 0

@@ -498,6 +498,10 @@ def run_judged_file_rows(lane, adapter):
                 # Every edge line announced, under a limit far below the table.
                 with open(os.path.join(run_dir, "in"), "wb") as f:
                     f.write(b"4096 8386560\n")
+                # More listings than the streaming pass keeps a record of: the
+                # table pass judges the output, and takes the table.
+                with open(os.path.join(run_dir, "out"), "wb") as f:
+                    f.write(b"1\n" * 65537)
                 before = harness.snapshot(run_dir)
 
                 def small_address_space():

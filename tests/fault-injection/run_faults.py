@@ -21,6 +21,18 @@ mount namespace of its own). Locks refused by a sandbox's seccomp filter, as iso
 and the run is judged; a lock that another holds (EWOULDBLOCK) still refuses
 the open. A row whose fault this machine cannot arrange (no chattr, no mount
 namespaces, no seccomp filter) is skipped and says so.
+A read that fails partway through a file, the task input, the reference
+answer or the contestant output (strace answers the Nth read of that file
+alone with EIO): the failure is the sticky I/O error at the place it
+arose, and is met in the order of the judging, whatever the pass read
+first; each such row runs as the checker judges and with the table pass
+forced (MSTCHECK_TABLE_PASS=1), with the outcome that the table pass has
+always given. The table pass forced is seen to take the table: the largest
+task that announces every edge stops under a 40 MiB address-space limit
+then, and is judged there when streamed. And no pass starts a thread or a
+process: under a seccomp filter that kills the process on clone, clone3,
+fork and vfork, the checker and each adapter (--adapters) judge the largest
+task (made by --mstgen), streamed and by the table pass.
 Every row also checks what holds for any run: nothing on standard error, no
 entry of the run directory but "report" created or changed.
 """
@@ -82,6 +94,64 @@ ROWS = [
     ("locks-held-elsewhere-EWOULDBLOCK", "locks-refused-EWOULDBLOCK", ARGS, FILES, b"old\r\n", 217, "unchanged",
      None),
 ]
+
+# A read that fails partway through a file: the files, the file whose read
+# fails and which read of it, the status, the report and the diagnostic. The
+# files are larger than the scanner's buffer of 1 MiB, so that a read past
+# the first fails. EIO is the failure code 162, which has no text.
+EIO_STOP = ("Exception : Unknown Run-Time error : 162", 5)
+RANGE_STOP = ("ERangeError : Range check error", 4)
+EDGE_STOP_TASK = b"3 3\n1 2 5\n2 3 4\n70000 3 7\n"
+LONG_TASK = b"3 200000\n" + b"1 2 5\n" * 199999 + b"2 3 4\n"
+BLANKS = b" " * (3 << 19)
+# A listing whose digits lie on both sides of the first buffer's end.
+SPLIT_LISTING = b" " * ((1 << 20) - 1) + b"21\n"
+READ_FAILURES = [
+    ("task-input", {"in": LONG_TASK, "ans": b"1 200000\n", "out": b"200000 1\n"}, "in", 2, 217, "unchanged",
+     EIO_STOP),
+    ("task-input-third-read", {"in": b"3 400000\n" + b"1 2 5\n" * 399999 + b"2 3 4\n", "ans": b"1 400000\n",
+                               "out": b"400000 1\n"}, "in", 3, 217, "unchanged", EIO_STOP),
+    # The task input is read first: its failure comes before a malformed
+    # number in either of the other files.
+    ("task-input-before-malformed-reference", {"in": LONG_TASK, "ans": b"1 x\n", "out": b"200000 1\n"}, "in", 2,
+     217, "unchanged", EIO_STOP),
+    ("task-input-before-malformed-output", {"in": LONG_TASK, "ans": b"1 200000\n", "out": b"2 x\n"}, "in", 2,
+     217, "unchanged", EIO_STOP),
+    ("reference-answer", {"in": TASK, "ans": BLANKS + b"1 2\n", "out": b"2 1\n"}, "ans", 2, 217, "unchanged",
+     EIO_STOP),
+    ("reference-answer-after-a-number", {"in": TASK, "ans": b"1" + BLANKS + b"2\n", "out": b"2 1\n"}, "ans", 2,
+     217, "unchanged", EIO_STOP),
+    ("reference-answer-before-malformed-output", {"in": TASK, "ans": BLANKS + b"1 2\n", "out": b"2 x\n"}, "ans",
+     2, 217, "unchanged", EIO_STOP),
+    # The edge lines are judged before the reference answer.
+    ("reference-answer-after-an-edge-stop", {"in": EDGE_STOP_TASK, "ans": BLANKS + b"1 2\n", "out": b"2 1\n"},
+     "ans", 2, 217, "unchanged", RANGE_STOP),
+    ("contestant-output-in-blanks", {"in": TASK, "ans": b"1 2\n", "out": BLANKS + b"2 1\n"}, "out", 2, 217,
+     "unchanged", EIO_STOP),
+    ("contestant-output-after-a-listing", {"in": TASK, "ans": b"1 2\n", "out": b"2" + BLANKS + b"1\n"}, "out", 2,
+     217, "unchanged", EIO_STOP),
+    # A number cut by the failure: read so far, and given as the read error.
+    ("contestant-output-in-a-number", {"in": TASK, "ans": b"1 2\n", "out": SPLIT_LISTING}, "out", 2, 0,
+     "0 - помилка зчитування вихідного файлу", None),
+    ("contestant-output-after-an-edge-stop", {"in": EDGE_STOP_TASK, "ans": b"1 2\n", "out": SPLIT_LISTING}, "out",
+     2, 217, "unchanged", RANGE_STOP),
+    # More listings than the streaming pass keeps a record of: the table pass
+    # reads on, and meets the failure.
+    ("contestant-output-past-the-record", {"in": b"2 1\n1 2 5\n", "ans": b"1\n", "out": b"1\n" * 600000}, "out",
+     2, 217, "unchanged", EIO_STOP),
+]
+PASSES = {"streamed": {}, "table-pass": {"MSTCHECK_TABLE_PASS": "1"}}
+ROWS += [("read-fails-" + name + "-" + lane, "read-fails %s %d %s" % (target, nth, lane), ARGS, files, b"old\r\n",
+          status, wanted, diagnostic)
+         for name, files, target, nth, status, wanted, diagnostic in READ_FAILURES for lane in PASSES]
+
+# The largest task's table under an address-space limit that the streaming
+# pass does not need: the table pass, when forced, stops there.
+ROWS += [("table-pass-forced-takes-the-table-" + lane, "address-space-40M " + lane, ARGS,
+          {"in": b"2 8386560\n1 2 1\n", "out": b"1\n", "ans": b"1\n"}, None, status, wanted, diagnostic)
+         for lane, status, wanted, diagnostic in (
+             ("streamed", 0, ACCEPTED, None),
+             ("table-pass", 217, "unchanged", ("EOutOfMemory : Out of memory", 4)))]
 
 # Mounts a message-queue file system on the folder mq of the run directory,
 # inside a new mount namespace, with one queue in it, and becomes the checker.
@@ -152,8 +222,21 @@ def launch(fault, binary, args, run_dir):
     if fault.startswith("device "):
         trace = os.path.join(os.path.dirname(run_dir), os.path.basename(run_dir) + ".trace")
         command = ["strace", "-f", "-qq", "-e", "trace=open,openat", "-o", trace] + command
-    kept = fault in ("immutable", "read-only-mount", "named-pipe")
-    options = dict(cwd=run_dir, stdin=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=TIME_LIMIT)
+    env = None
+    if fault.startswith("read-fails "):
+        _, target, nth, lane = fault.split()
+        env = dict(os.environ, **PASSES[lane])
+        command = ["strace", "-f", "-qq", "-o", "/dev/null", "-P", os.path.join(run_dir, target), "-e", "trace=read",
+                   "-e", "inject=read:error=EIO:when=" + nth] + command
+    if fault.startswith("address-space-40M "):
+        env = dict(os.environ, **PASSES[fault.split()[1]])
+    kept = fault in ("immutable", "read-only-mount", "named-pipe") or fault.startswith(("read-fails ",
+                                                                                          "address-space-40M "))
+    options = dict(cwd=run_dir, stdin=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=TIME_LIMIT, env=env)
+    if fault.startswith("address-space-40M "):
+        def small_address_space():
+            resource.setrlimit(resource.RLIMIT_AS, (40 << 20, 40 << 20))
+        options["preexec_fn"] = small_address_space
     if kept:
         try:
             result = subprocess.run(command, stdout=subprocess.PIPE, **options)
@@ -222,9 +305,79 @@ def run_row(row, binary, available):
     return problems
 
 
+# The filter of a sandbox that forbids new processes and threads by killing
+# the process that asks for one.
+NO_NEW_TASKS = {"clone": seccomp.KILL, "clone3": seccomp.KILL, "fork": seccomp.KILL, "vfork": seccomp.KILL}
+# Each program on the largest task, as its judge calls it: the arguments
+# (task input, contestant output, reference answer, feedback folder), what
+# goes to standard input, and the status of an accepted output.
+NO_THREAD_PROGRAMS = [
+    ("mstcheck", None, lambda i, o, a, f: ["10", i, o, a], None, 0),
+    ("mstcheck-testlib", None, lambda i, o, a, f: [i, o, a], None, 0),
+    ("mstcheck-ejudge", None, lambda i, o, a, f: [i, o, a], None, 0),
+    ("mstcheck-kattis", None, lambda i, o, a, f: [i, a, f], "out", 42),
+    ("mstcheck-cms", None, lambda i, o, a, f: [i, a, o], None, 0),
+]
+
+
+def no_thread_rows(binary, adapters, mstgen, tally, wanted_rows):
+    """The checker and each adapter on the largest task under NO_NEW_TASKS,
+    streamed and by the table pass; each must accept the reference tree."""
+    names = ["no-thread-%s-%s" % (program, lane) for program, *_ in NO_THREAD_PROGRAMS for lane in PASSES]
+    if wanted_rows and not set(names) & set(wanted_rows):
+        return
+    if not seccomp.available() or not adapters or not mstgen:
+        for name in names:
+            tally.skip(name, "needs a seccomp filter (x86-64 Linux), --adapters and --mstgen")
+        return
+    with tempfile.TemporaryDirectory(prefix="mstcheck-no-thread-") as scratch:
+        task = os.path.join(scratch, "task")
+        os.mkdir(task)
+        made = subprocess.run([mstgen, "-n", "4096", "-m", "all", "-s", "1", "-o", "mst", task], capture_output=True)
+        if made.returncode != 0:
+            for name in names:
+                tally.record(name, ["mstgen failed: %r" % made.stderr[:200]])
+            return
+        files = [os.path.join(task, n) for n in ("input", "mst", "answer")]
+        for program, _, arguments, stdin_from, accepted in NO_THREAD_PROGRAMS:
+            path = binary if program == "mstcheck" else os.path.join(adapters, program)
+            for lane, variables in PASSES.items():
+                name = "no-thread-%s-%s" % (program, lane)
+                if wanted_rows and name not in wanted_rows:
+                    continue
+                run_dir = os.path.join(scratch, name)
+                feedback = run_dir + "-feedback"
+                os.mkdir(run_dir)
+                os.mkdir(feedback)
+                stdin = open(files[1], "rb") if stdin_from else subprocess.DEVNULL
+                try:
+                    done = subprocess.run([path] + arguments(*files, feedback), cwd=run_dir, stdin=stdin,
+                                          capture_output=True, env=dict(os.environ, **variables),
+                                          preexec_fn=seccomp.installer(NO_NEW_TASKS), timeout=TIME_LIMIT)
+                finally:
+                    if stdin_from:
+                        stdin.close()
+                problems = []
+                if done.returncode != accepted:
+                    problems.append("status %d, expected %d (%s)" % (done.returncode, accepted,
+                                                                     "killed by the filter" if done.returncode == -31
+                                                                     else "stderr %r" % done.stderr[:200]))
+                if program == "mstcheck":
+                    problems += [] if harness.report_bytes(run_dir) == ACCEPTED.encode("cp1251") + b"\r\n" else [
+                        "report %r" % harness.report_bytes(run_dir)]
+                if program == "mstcheck-cms" and done.stdout != b"1.0\n":
+                    problems.append("score line %r" % done.stdout)
+                tally.record(name, problems)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--binary", required=True)
+    parser.add_argument("--adapters", help="the folder of the adapters, mstcheck-testlib and the others")
+    parser.add_argument("--mstgen", help="the generator, for the largest task")
+    parser.add_argument("--sanitized", action="store_true",
+                        help="the checker is built with AddressSanitizer, which needs the address space that the "
+                             "limited rows deny and a thread at its end that the no-thread rows forbid")
     parser.add_argument("rows", nargs="*")
     options = parser.parse_args()
     binary = os.path.abspath(options.binary)
@@ -233,15 +386,20 @@ def main():
     available["message-queue"] = can_mount_message_queues()
     available.update({row[1]: shutil.which("strace") is not None and os.path.exists(row[1][len("device "):])
                       for row in ROWS if row[1].startswith("device ")})
+    available.update({row[1]: shutil.which("strace") is not None for row in ROWS if row[1].startswith("read-fails ")})
+    available.update({row[1]: not options.sanitized for row in ROWS if row[1].startswith("address-space-40M ")})
     tally = harness.Tally()
     for row in ROWS:
         if options.rows and row[0] not in options.rows:
             continue
         problems = run_row(row, binary, available)
         if problems is None:
-            tally.skip(row[0], "this machine cannot arrange a %s directory" % row[1])
+            tally.skip(row[0], "this machine cannot arrange a %s run" % row[1])
         else:
             tally.record(row[0], problems)
+    if not options.sanitized:
+        no_thread_rows(binary, options.adapters and os.path.abspath(options.adapters),
+                       options.mstgen and os.path.abspath(options.mstgen), tally, options.rows)
     return tally.finish()
 
 

@@ -3,7 +3,11 @@
 // exactly once: in halt(0) with a report of one known verdict line and CR LF
 // and nothing on standard output, or in halt(217) with a well-formed
 // diagnostic and the report as it was. Nothing else in the run directory may
-// change, and no I/O error may be left pending.
+// change, and no I/O error may be left pending. Every input is judged twice,
+// from the same run directory: as the checker judges, and with the table
+// pass forced (MSTCHECK_TABLE_PASS=1); both runs must end in the same
+// status, the same report and the same diagnostic but for its code
+// positions.
 //
 // Input: CONTROL, POINTS, TASK, OUTPUT, ANSWER, REPORT, with three bytes 254
 // between them.
@@ -79,7 +83,8 @@ void start_checker_keeping_fault_handlers() {
 // Everything a run of the checker leaves behind, back to how a new process
 // finds it. The edge table is taken afresh by every run that reads a task.
 void reset_checker_state() {
-    if (checker::E != nullptr) munmap(checker::E, (static_cast<std::size_t>(checker::E_LAST) + 1) * sizeof(checker::EDGE));
+    if (checker::E != nullptr)
+        munmap(checker::E, textio::table_bytes((static_cast<std::size_t>(checker::E_LAST) + 1) * sizeof(checker::EDGE)));
     checker::E = nullptr;
     checker::E_LAST = 0;
     checker::PTS = 0;
@@ -299,6 +304,11 @@ bool is_known_error(std::string_view line, std::size_t& lines) {
     if (line.starts_with("EInOutError : ")) {
         for (const std::string_view m : IN_OUT)
             if (line.substr(14) == m) return true;
+        // A file name, argument 2, 3 or 4, that the run would have to cut.
+        for (const std::string_view m : {"Invalid filename: argument 2 is longer than 255 bytes",
+                                         "Invalid filename: argument 3 is longer than 255 bytes",
+                                         "Invalid filename: argument 4 is longer than 255 bytes"})
+            if (line.substr(14) == m) return true;
         return false;
     }
     std::string_view s = line;
@@ -341,7 +351,24 @@ void check_diagnostic(const std::string& out, std::string_view points) {
     if (++lines != expected_lines) fuzz::fail("%zu diagnostic lines, not %zu: '%s'", lines, expected_lines, out.c_str());
 }
 
-void check_run(const Snapshot& before, const Snapshot& after, std::string_view points) {
+// What a run ended in, as both passes must end alike: the status, the
+// report, and the diagnostic with its code positions left out.
+struct Outcome {
+    std::int32_t status;
+    bool has_report;
+    Entry report;
+    std::string diagnostic;
+    bool operator==(const Outcome&) const = default;
+};
+
+std::string without_positions(const std::string& diagnostic) {
+    std::string out = diagnostic;
+    for (std::size_t at = 0; (at = out.find('$', at)) != std::string::npos; ++at)
+        if (is_hex_position(std::string_view(out).substr(at + 1, 8))) out.replace(at + 1, 8, "........");
+    return out;
+}
+
+Outcome check_run(const Snapshot& before, const Snapshot& after, std::string_view points) {
     const std::string out = diagnostic_output();
     if (halt_status == 0) {
         if (!out.empty()) fuzz::fail("standard output on a verdict: '%s'", out.c_str());
@@ -366,6 +393,9 @@ void check_run(const Snapshot& before, const Snapshot& after, std::string_view p
         const checker::EDGE& zero = checker::E[0];
         if (zero.W != 0 || zero.A != 0 || zero.B != 0) fuzz::fail("edge entry 0 was written");
     }
+    const auto report = after.find("report");
+    return {halt_status, report != after.end(), report != after.end() ? report->second : Entry{},
+            without_positions(out)};
 }
 
 }  // namespace
@@ -379,8 +409,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const auto parts = fuzz::sections(data, size, 6);
+namespace {
+
+// One judging of the input from a fresh run directory, by the pass that
+// TABLE_PASS says.
+Outcome judge(const std::vector<std::string_view>& parts, bool table_pass) {
     const auto control = [&](std::size_t i) {
         return i < parts[0].size() ? static_cast<unsigned>(static_cast<unsigned char>(parts[0][i])) : 0u;
     };
@@ -408,14 +441,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reset_checker_state();
     clear_diagnostic_output();
     halt_status = -1;
+    if (table_pass)
+        setenv("MSTCHECK_TABLE_PASS", "1", 1);
+    else
+        unsetenv("MSTCHECK_TABLE_PASS");
     if (setjmp(run_end) == 0) checker::run();
     close_files_left_open();
     for (const int fd : held) close(fd);
 
-    check_run(before, snapshot(), points);
+    const Outcome outcome = check_run(before, snapshot(), points);
+    if (checker::table_pass_forced != table_pass) fuzz::fail("the table pass was not forced as asked");
     reset_checker_state();
     clear_run_directory();
     if (fchdir(started_in) != 0) fuzz::fail("cannot go back to the starting directory");
     close(started_in);
+    return outcome;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const auto parts = fuzz::sections(data, size, 6);
+    const Outcome streamed = judge(parts, false);
+    const Outcome table = judge(parts, true);
+    if (!(streamed == table))
+        fuzz::fail("the passes differ: status %d, report '%s', diagnostic '%s'; with the table pass forced: status "
+                   "%d, report '%s', diagnostic '%s'",
+                   streamed.status, streamed.report.content.c_str(), streamed.diagnostic.c_str(), table.status,
+                   table.report.content.c_str(), table.diagnostic.c_str());
     return 0;
 }

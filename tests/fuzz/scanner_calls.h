@@ -17,10 +17,12 @@ bool at_end_of_data(textio::TextFile& f);
 bool reads_only_zeros(textio::TextFile& f);
 textio::LineOfThree read_line_of_three(textio::TextFile& f);
 // One line reader reads line after line, by its scalar and its SSE2 step in
-// turn where it has both; TAKE gets CONTEXT with each line and whether the
-// reader then says that only zeros are left, and its no ends the reading
-// (and the reader).
-using TakeLine = bool (*)(const textio::LineOfThree& line, bool only_zeros_left, void* context);
+// turn where it has both, and every other time first tries to pass over the
+// line (pass_usual, by the same step); TAKE gets CONTEXT with each line (all
+// zero and PASSED set when it was passed over) and whether the reader then
+// says that only zeros are left, and its no ends the reading (and the
+// reader).
+using TakeLine = bool (*)(const textio::LineOfThree& line, bool passed, bool only_zeros_left, void* context);
 void read_lines_of_three(textio::TextFile& f, TakeLine take, void* context);
 // The traced reads' in-place edge line, inline in textio/traced.h.
 bool plain_line(textio::TracedReader& reader, textio::EdgeLineSeen& line);

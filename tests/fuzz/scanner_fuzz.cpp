@@ -10,8 +10,9 @@
 //   HEADER[3..] one operation per byte: low 4 bits (modulo 9) read signed,
 //              read unsigned, line skip, end-of-data test, reads-only-zeros,
 //              take I/O error, close, line of three then take I/O error, the
-//              line reader; high 4 bits 8..15 repeat it 4, 16, .. 65536 times
-//              (the reader: let it read that many lines, else one)
+//              line reader (which passes over every other pair of lines of
+//              the usual form); high 4 bits 8..15 repeat it 4, 16, .. 65536
+//              times (the reader: let it read that many lines, else one)
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -115,6 +116,20 @@ void compare_line(LineNames& names, const textio::LineOfThree& line, Session& s,
     if (whole) compare(names[2], line.c, c, s);
 }
 
+// A line that the reader passed over without its numbers: the model's
+// steps must read it without an error, to end points below 10000 and a cost
+// of 0 .. 999999999, as its form promises. Where the reader then stands is
+// held to the model's place once the reader is gone.
+void check_passed_line(Session& s) {
+    const std::uint32_t a = s.model.read_unsigned();
+    const std::uint32_t b = s.model.read_unsigned();
+    const std::int32_t c = s.model.read_signed();
+    s.model.skip_line();
+    if (s.model.io_error() != 0 || a > 9999 || b > 9999 || c < 0 || c > 999999999)
+        fuzz::fail("step %zu, line passed over: the model reads %u %u %d, I/O error %u", s.step, a, b, c,
+                   s.model.io_error());
+}
+
 // The line reader, which may read LINES lines: each line is held to the
 // model's steps at once, "only zeros left" may be said only where the model
 // reads only zeros, and once the reader is gone the file must stand where
@@ -128,10 +143,13 @@ struct ReaderRun {
     std::size_t lines;
     std::size_t zero_lines = 0;
 
-    static bool take(const textio::LineOfThree& line, bool only_zeros_left, void* context) {
+    static bool take(const textio::LineOfThree& line, bool passed, bool only_zeros_left, void* context) {
         ReaderRun& run = *static_cast<ReaderRun*>(context);
         Session& s = run.session;
-        compare_line(READER_LINE, line, s, false);
+        if (passed)
+            check_passed_line(s);
+        else
+            compare_line(READER_LINE, line, s, false);
         if (only_zeros_left && !s.model.reads_only_zeros())
             fuzz::fail("step %zu, line reader: only zeros left, but the model reads more", s.step);
         ++s.step;

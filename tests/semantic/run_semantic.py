@@ -18,6 +18,19 @@ Groups:
   heavier       a spanning tree that costs more: the cost verdict
   disconnected  NV - 1 edges of the reference cost touching every point but
                 not joining them: the point verdict
+  long-list     the reference tree listed over and over, to around the number
+                of listings that the streaming pass keeps a record of
+                (checker/recording.h) and past it: the count verdict; and an
+                edge number above NE past the record: the invalid-edge verdict
+  line-forms    the task input with its edge lines rewritten in other forms
+                that give the same numbers (leading zeros, a sign, base
+                prefixes, blanks of other kinds and counts, CR LF, text after
+                the numbers), a line in three of the usual form: the
+                reference tree accepted, a heavier tree the cost verdict
+
+Every group runs as the checker judges and with the table pass forced
+(MSTCHECK_TABLE_PASS=1 in the environment, which the checker's own
+environment passes on): the verdicts must be the model's either way.
 """
 import argparse
 import os
@@ -32,6 +45,10 @@ import harness  # noqa: E402
 
 POINTS_AWARDED = 7
 ACCEPTED = "{pts} - Все гаразд"
+COUNT = "0 - Кількість ребер {nt} відмінна від {n}"
+INVALID_EDGE = "0 - неприпустимий номер ребра {k}"
+# checker/recording.h: LISTINGS_MAX
+LISTINGS_MAX = 65536
 COST = "0 - Сума витрат {w} відмінна від очікуваної {w0}"
 POINT = "0 - Пункт {k} недосяжний "
 
@@ -58,6 +75,8 @@ GROUPS = {
         (4, 4, 1000000000, 3),  # two points a side: the cycle is a parallel edge
         (4, 6, 0, 3),
     ]),
+    "long-list": ("mst", [(2, 1, 1000000000, 1), (5, "all", 1000000000, 2), (4096, 12000, 1000000000, 3)]),
+    "line-forms": ("heavier", SIZES + [(3, 3, 10, 9)]),
 }
 
 
@@ -133,11 +152,15 @@ def generate(generator, directory, row, kind):
         raise AssertionError(f"{' '.join(command)}: status {done.returncode}: {done.stderr.decode()}")
 
 
-def judge(binary, task_dir, output_bytes):
-    """Runs the checker in a fresh directory; returns the report as text."""
+def judge(binary, task_dir, output_bytes, input_bytes=None):
+    """Runs the checker in a fresh directory, on INPUT_BYTES in place of the
+    task input when given; returns the report as text."""
     with tempfile.TemporaryDirectory(prefix="semantic-run-") as run_dir:
         for name in ("input", "answer"):
             shutil.copyfile(os.path.join(task_dir, name), os.path.join(run_dir, name))
+        if input_bytes is not None:
+            with open(os.path.join(run_dir, "input"), "wb") as f:
+                f.write(input_bytes)
         with open(os.path.join(run_dir, "output"), "wb") as f:
             f.write(output_bytes)
         done = subprocess.run([binary, str(POINTS_AWARDED), "input", "output", "answer"],
@@ -161,6 +184,64 @@ def reformatted(listed, rng):
 
 def as_bytes(listed):
     return b"".join(b"%d\n" % k for k in listed)
+
+
+def listed_over_and_over(tree, count):
+    """COUNT listings: the tree again and again, the last time cut short."""
+    return [tree[i % len(tree)] for i in range(count)]
+
+
+def long_lists(task, reference):
+    """Lists around the record of the streaming pass and past it, each with
+    its verdict."""
+    n = task.points - 1
+    cases = []
+    for count in (LISTINGS_MAX - 1, LISTINGS_MAX, LISTINGS_MAX + 1, 3 * LISTINGS_MAX):
+        cases.append((as_bytes(listed_over_and_over(reference, count)), COUNT.format(nt=count, n=n)))
+    # An edge number above NE where the record ends, and past it.
+    beyond = len(task.edges)
+    for at in (LISTINGS_MAX - 1, LISTINGS_MAX, LISTINGS_MAX + 7):
+        listed = listed_over_and_over(reference, at) + [beyond] + reference
+        cases.append((as_bytes(listed), INVALID_EDGE.format(k=beyond)))
+    return cases
+
+
+def number_in_another_form(value, rng, end_point):
+    """VALUE as a token that the checker reads as VALUE, in a form other than
+    plain decimal where one is drawn."""
+    form = rng.randrange(7)
+    if form == 0:
+        return b"0" * rng.randrange(1, 8) + b"%d" % value
+    if form == 1:
+        return b"+%d" % value
+    if form == 2:
+        return b"$%X" % value
+    if form == 3:
+        return b"0x%x" % value
+    if form == 4:
+        return b"&%o" % value
+    if form == 5 and not end_point:
+        return b"%%%s" % format(value, "b").encode()
+    return b"%d" % value
+
+
+def rewritten_input(task, rng):
+    """The task input with two edge lines in three written in other forms, so
+    that lines of the usual form and others alternate in runs of every
+    length; the numbers stay the same."""
+    separators = [b" ", b"\t", b"  ", b" \x0c", b"\x01"]
+    ends = [b"\n", b"\r\n", b" \n", b"\t\r\n", b" x\n", b" 17 y\r\n"]
+    out = [b"%d %d\n" % (task.points, len(task.edges) - 1)]
+    for a, b, w in task.edges[1:]:
+        if rng.randrange(3) == 0:
+            out.append(b"%d %d %d\n" % (a, b, w))
+            continue
+        lead = rng.choice([b"", b"", b" ", b"\t"])
+        numbers = [number_in_another_form(a, rng, True), number_in_another_form(b, rng, True),
+                   number_in_another_form(w, rng, False)]
+        out.append(lead + numbers[0] + rng.choice(separators) + numbers[1] + rng.choice(separators) + numbers[2] +
+                   rng.choice(ends))
+    return b"".join(out)
 
 
 def outputs_and_verdicts(kind, task, reference, listed, rng):
@@ -197,9 +278,17 @@ def run_row(args, kind, row):
         reference = read_list(os.path.join(task_dir, "answer"))
         listed = read_list(os.path.join(task_dir, kind))
         rng = random.Random(repr(row))
+        input_bytes = None
+        if args.group == "long-list":
+            cases = long_lists(task, reference)
+        else:
+            cases = outputs_and_verdicts(kind, task, reference, listed, rng)
+        if args.group == "line-forms":
+            input_bytes = rewritten_input(task, rng)
+            cases.append((as_bytes(reference), ACCEPTED.format(pts=POINTS_AWARDED)))
         failures = []
-        for output, verdict in outputs_and_verdicts(kind, task, reference, listed, rng):
-            report = judge(args.binary, task_dir, output)
+        for output, verdict in cases:
+            report = judge(args.binary, task_dir, output, input_bytes)
             if report != verdict:
                 failures.append(f"expected {verdict!r}, report {report!r}")
         return failures

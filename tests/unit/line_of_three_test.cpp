@@ -4,6 +4,7 @@
 // go on from, however the line is written and wherever the buffer boundary
 // falls in it. The line reader is held to them with each of its steps, the
 // scalar one and the SSE2 one.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
@@ -264,6 +265,85 @@ TEST_F(LineOfThree, ReaderAgreesWithTheSteps) {
             ASSERT_LT(lines, 10000000) << "only zeros left is never said";
         }
         EXPECT_GT(lines, 100000);
+        reset_files();
+    }
+}
+
+// The reader as the streaming pass drives it: each line is passed over when
+// it is of the usual form, else read. A line passed over must be one that
+// the steps read without an error to end points below 10000 and a cost of
+// at most 999999999, and the file must stand where the steps leave the copy
+// each time the reader is given up; the usual lines of the file are passed
+// over, not read.
+TEST_F(LineOfThree, ReaderPassingOverUsualLinesAgreesWithTheSteps) {
+    std::string bytes;
+    const std::string others = mixed_lines(B + 7000);
+    char text[64];
+    std::uint32_t state = 77;
+    std::size_t usual = 0;
+    // Runs of usual lines between runs of others, across several buffers.
+    for (std::size_t at = 0; at < others.size();) {
+        state = state * 1664525u + 1013904223u;
+        for (std::uint32_t n = (state >> 24) % 9; n > 0; --n, ++usual) {
+            state = state * 1664525u + 1013904223u;
+            std::snprintf(text, sizeof text, (state & 1) != 0 ? "%u %u %u\n" : "%u %u %u\r\n", (state >> 20) % 10000,
+                          (state >> 8) % 4097, state % 1000000000u);
+            bytes += text;
+        }
+        const std::size_t end = std::min(others.size(), others.find('\n', at + (state >> 16) % 200) + 1);
+        bytes.append(others, at, end - at);
+        at = end;
+    }
+    const std::string copy = write("copy", bytes);
+    for (const ReaderStep step : reader_steps()) {
+        SCOPED_TRACE(step_name(step));
+        open_data(bytes);
+        textio::open_for_reading(second, copy.c_str());
+        std::size_t passed = 0;
+        int lines = 0;
+        bool only_zeros = false;
+        while (!only_zeros) {
+            {
+                textio::LineOfThreeReader reader(file);
+                for (int i = 0; i < 7 && !only_zeros; ++i, ++lines) {
+                    SCOPED_TRACE(testing::Message() << "line " << lines);
+#if MSTCHECK_SSE2_LINES
+                    const bool over = step == ReaderStep::sse2 ? reader.pass_usual_sse2() : reader.pass_usual();
+#else
+                    const bool over = reader.pass_usual();
+#endif
+                    if (over) {
+                        ++passed;
+                        const Line steps = read_steps(second);
+                        EXPECT_EQ(steps.sticky, 0);
+                        EXPECT_LE(steps.a, 9999u);
+                        EXPECT_LE(steps.b, 9999u);
+                        EXPECT_GE(steps.c, 0);
+                        EXPECT_LE(steps.c, 999999999);
+                        continue;
+                    }
+                    const textio::LineOfThree got = next_line(reader, step);
+                    const std::uint16_t pending = textio::take_io_error();
+                    const Line steps = read_steps(second);
+                    textio::take_io_error();
+                    expect_line({got.a, got.b, got.c, pending}, steps);
+                    only_zeros = reader.only_zeros_left();
+                    if (only_zeros) {
+                        EXPECT_TRUE(textio::reads_only_zeros_general(second));
+                    }
+                }
+            }
+            ASSERT_EQ(file.position, second.position) << "after line " << lines;
+            ASSERT_EQ(file.end, second.end) << "after line " << lines;
+        }
+        // The usual lines written, some of the others too; a few that end at
+        // the end of a buffer are read instead. With the in-place reads built
+        // out, every line goes to the general rules.
+        if (textio::fast::ENABLED) {
+            EXPECT_GE(passed, usual - 4);
+        } else {
+            EXPECT_EQ(passed, 0u);
+        }
         reset_files();
     }
 }
