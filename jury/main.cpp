@@ -38,6 +38,7 @@
 
 #include "jury/commands.h"
 #include "jury/findings.h"
+#include "textio/runtime.h"
 
 namespace {
 
@@ -142,6 +143,7 @@ int answer_command(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    textio::take_test_switches();
     std::set_new_handler(out_of_memory);
     keep_failed_writes_as_errors();
     if (argc < 2) return bad_usage(nullptr);

@@ -242,11 +242,20 @@ template <bool SIGNED_LAST>
     return nullptr;
 }
 
+// For the tests only, never for judging: the SSE2 steps are not taken, so
+// that the scalar steps, which a processor without SSE2 runs, meet every
+// table of the suite in the release build too. Set at the start of a run
+// from the environment, MSTCHECK_SCALAR_STEP=1 (runtime.cpp); the results
+// are the same by construction.
+extern bool scalar_step_forced;
+
 #if MSTCHECK_SSE2_LINES
 namespace sse2 {
 
-// True when the processor runs SSE2: always on x86-64, by CPUID on x86.
+// True when the SSE2 steps are to be taken: the processor runs SSE2 (always
+// on x86-64, by CPUID on x86) and the scalar step is not forced.
 inline bool usable() {
+    if (scalar_step_forced) return false;
 #if defined(__SSE2__)
     return true;
 #else

@@ -1,5 +1,9 @@
 #include "textio/runtime.h"
 
+#include <cstdlib>
+
+#include "textio/textfile.h"
+
 #include "platform/platform.h"
 
 namespace textio {
@@ -236,7 +240,17 @@ namespace {
 
 }  // namespace
 
-void start(int argc, char** argv) { platform::start(argc, argv, stop_processor_fault); }
+bool fast::scalar_step_forced = false;
+
+void take_test_switches() {
+    const char* const scalar = std::getenv("MSTCHECK_SCALAR_STEP");
+    fast::scalar_step_forced = scalar != nullptr && scalar[0] == '1' && scalar[1] == '\0';
+}
+
+void start(int argc, char** argv) {
+    platform::start(argc, argv, stop_processor_fault);
+    take_test_switches();
+}
 
 #ifdef MSTCHECK_FUZZ_HOOKS
 // Set only by the in-process fuzz harness, which must leave by longjmp: the

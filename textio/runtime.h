@@ -19,9 +19,14 @@ namespace textio {
 inline constexpr std::int32_t FATAL_STATUS = 217;
 inline constexpr std::int32_t ARGUMENT_MAX_BYTES = 255;
 
-// First thing in main: keeps the command line and turns processor faults
-// into the fatal diagnostic.
+// First thing in main: keeps the command line, turns processor faults into
+// the fatal diagnostic, and takes the test switches.
 void start(int argc, char** argv);
+// For the tests only, never for judging: the switch a run takes from its
+// environment, MSTCHECK_SCALAR_STEP=1, which keeps the SSE2 steps from being
+// taken (fast_paths.h). The jury tool, which has no start of textio's, takes
+// it itself.
+void take_test_switches();
 
 // Argument I (1-based), cut to 255 bytes; an argument that is not there is
 // empty. False when it was cut.

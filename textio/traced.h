@@ -102,8 +102,10 @@ private:
     // The usual line, nothing behind W but its LF, by the checker's SSE2
     // step where SSE2 is the baseline; the 32-bit build keeps the scalar
     // steps, as it would need a CPUID test and a copy of the jury's loop.
-    if (const unsigned char* behind = fast::sse2::usual_numbers(p, line.numbers); behind && *behind == '\n')
-        return behind + 1;
+    if (!fast::scalar_step_forced) {
+        if (const unsigned char* behind = fast::sse2::usual_numbers(p, line.numbers); behind && *behind == '\n')
+            return behind + 1;
+    }
 #endif
     constexpr std::uint32_t END_POINT_LIMIT = magnitude_limit(false, 10, false);
     if (!(p = fast::digits(p, END_POINT_LIMIT, line.numbers.a)) || !is_gap(*p)) return nullptr;
