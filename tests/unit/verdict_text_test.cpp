@@ -75,59 +75,67 @@ TEST(Cp1251Text, LettersInARow) {
     EXPECT_EQ(bytes_of(checker::cp1251(u8"ҐґЄєІіЇїЁё’АЯапря \x7F")), expected);
 }
 
-TEST(VerdictLine, NegativeEdgeNumber) {
-    checker::VerdictLine line(text::INVALID_EDGE);
-    line.append(std::int32_t{-7});
-    EXPECT_EQ(bytes_of(line), bytes_of(text::INVALID_EDGE) + "-7");
-}
-
-TEST(VerdictLine, SignedLimits) {
-    const struct {
-        std::int64_t value;
-        const char* digits;
-    } cases[] = {
-        {0, "0"},
-        {std::numeric_limits<std::int32_t>::min(), "-2147483648"},
-        {std::numeric_limits<std::int32_t>::max(), "2147483647"},
-        {std::numeric_limits<std::int64_t>::min(), "-9223372036854775808"},
-    };
-    for (const auto& c : cases) {
-        checker::VerdictLine line;
-        if (c.value >= std::numeric_limits<std::int32_t>::min() && c.value <= std::numeric_limits<std::int32_t>::max())
-            line.append(static_cast<std::int32_t>(c.value));
-        else
-            line.append(c.value);
-        EXPECT_EQ(bytes_of(line), c.digits);
-    }
-}
-
-TEST(VerdictLine, CostTotalsAreUnsigned64) {
-    checker::VerdictLine line(text::COST);
-    line.append(std::numeric_limits<std::uint64_t>::max()).append(text::COST_EXPECTED).append(std::uint64_t{0});
-    EXPECT_EQ(bytes_of(line), bytes_of(text::COST) + "18446744073709551615" + bytes_of(text::COST_EXPECTED) + "0");
-}
-
-TEST(VerdictLine, EdgeCountWithNegativeExpectation) {
-    checker::VerdictLine line(text::EDGE_COUNT);
-    line.append(std::int32_t{3}).append(text::EDGE_COUNT_EXPECTED).append(std::int32_t{-1});
-    EXPECT_EQ(bytes_of(line), bytes_of(text::EDGE_COUNT) + "3" + bytes_of(text::EDGE_COUNT_EXPECTED) + "-1");
-}
-
-TEST(VerdictLine, AcceptedStartsWithThePoints) {
+// Verdict lines as the report holds them: each row a line built as the
+// checker builds it, and its bytes written out from the Windows-1251 code
+// page, numbers at their limits.
+struct LineRow {
+    const char* name;
     checker::VerdictLine line;
-    line.append(std::int32_t{-32768}).append(text::ACCEPTED);
-    EXPECT_EQ(bytes_of(line), "-32768" + bytes_of(text::ACCEPTED));
+    std::string expected;
+};
+
+void PrintTo(const LineRow& r, std::ostream* os) { *os << r.name; }
+
+checker::VerdictLine invalid_edge(std::int32_t k) { return checker::VerdictLine(text::INVALID_EDGE).append(k); }
+
+checker::VerdictLine repeated_eleven_times() {
+    checker::VerdictLine line(text::ANSWER_UNOPENABLE);
+    for (int i = 0; i < 10; ++i) line.append(text::ANSWER_UNOPENABLE);
+    return line;
 }
 
-TEST(VerdictLine, NeverLongerThan255Bytes) {
-    checker::VerdictLine line(text::ANSWER_UNOPENABLE);
-    std::string expected = bytes_of(text::ANSWER_UNOPENABLE);
-    for (int i = 0; i < 10; ++i) {
-        line.append(text::ANSWER_UNOPENABLE);
-        expected += bytes_of(text::ANSWER_UNOPENABLE);
-    }
-    EXPECT_EQ(bytes_of(line), expected.substr(0, 255));
+std::string eleven_times_cut_at_255(const std::string& text) {
+    std::string all;
+    for (int i = 0; i < 11; ++i) all += text;
+    return all.substr(0, 255);
 }
+
+const std::string INVALID_EDGE_BYTES =
+    "0 - \xED\xE5\xEF\xF0\xE8\xEF\xF3\xF1\xF2\xE8\xEC\xE8\xE9 \xED\xEE\xEC\xE5\xF0 \xF0\xE5\xE1\xF0\xE0 ";
+const std::string ANSWER_UNOPENABLE_BYTES =
+    "0 - \xCD\xE5\xEC\xEE\xE6\xEB\xE8\xE2\xEE \xE2\xB3\xE4\xEA\xF0\xE8\xF2\xE8 \xF4\xE0\xE9\xEB "
+    "\xE2\xB3\xE4\xEF\xEE\xE2\xB3\xE4\xB3";
+
+const std::vector<LineRow> LINES = {
+    {"invalid_edge_minus_7", invalid_edge(-7), INVALID_EDGE_BYTES + "-7"},
+    {"invalid_edge_0", invalid_edge(0), INVALID_EDGE_BYTES + "0"},
+    {"invalid_edge_int32_min", invalid_edge(std::numeric_limits<std::int32_t>::min()),
+     INVALID_EDGE_BYTES + "-2147483648"},
+    {"invalid_edge_int32_max", invalid_edge(std::numeric_limits<std::int32_t>::max()),
+     INVALID_EDGE_BYTES + "2147483647"},
+    {"int64_min", checker::VerdictLine().append(std::numeric_limits<std::int64_t>::min()), "-9223372036854775808"},
+    {"edge_count_expecting_minus_1",
+     checker::VerdictLine(text::EDGE_COUNT).append(std::int32_t{3}).append(text::EDGE_COUNT_EXPECTED).append(
+         std::int32_t{-1}),
+     "0 - \xCA\xB3\xEB\xFC\xEA\xB3\xF1\xF2\xFC \xF0\xE5\xE1\xE5\xF0 3 \xE2\xB3\xE4\xEC\xB3\xED\xED\xE0 \xE2\xB3\xE4 -1"},
+    {"cost_totals_unsigned_64",
+     checker::VerdictLine(text::COST)
+         .append(std::numeric_limits<std::uint64_t>::max())
+         .append(text::COST_EXPECTED)
+         .append(std::uint64_t{0}),
+     "0 - \xD1\xF3\xEC\xE0 \xE2\xE8\xF2\xF0\xE0\xF2 18446744073709551615 \xE2\xB3\xE4\xEC\xB3\xED\xED\xE0 \xE2\xB3\xE4 "
+     "\xEE\xF7\xB3\xEA\xF3\xE2\xE0\xED\xEE\xBF 0"},
+    {"accepted_with_minus_32768_points", checker::VerdictLine().append(std::int32_t{-32768}).append(text::ACCEPTED),
+     "-32768 - \xC2\xF1\xE5 \xE3\xE0\xF0\xE0\xE7\xE4"},
+    {"never_longer_than_255_bytes", repeated_eleven_times(), eleven_times_cut_at_255(ANSWER_UNOPENABLE_BYTES)},
+};
+
+class VerdictLineBytes : public testing::TestWithParam<LineRow> {};
+
+TEST_P(VerdictLineBytes, AreTheCodePagesBytes) { EXPECT_EQ(bytes_of(GetParam().line), GetParam().expected); }
+
+INSTANTIATE_TEST_SUITE_P(Lines, VerdictLineBytes, testing::ValuesIn(LINES),
+                         [](const testing::TestParamInfo<LineRow>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace unit
