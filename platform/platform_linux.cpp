@@ -31,9 +31,9 @@ void* block_memory(std::size_t size) {
     // mapping starts on a small page: room for sliding the block to the next
     // boundary is taken with it and given back at once. Where that room does
     // not fit under an address-space limit, the block goes without.
-    void* taken = size <= SIZE_MAX - HUGE_PAGE_BYTES
-                      ? mmap(nullptr, size + HUGE_PAGE_BYTES, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-                      : MAP_FAILED;
+    void* taken = size <= SIZE_MAX - HUGE_PAGE_BYTES ? mmap(nullptr, size + HUGE_PAGE_BYTES, PROT_READ | PROT_WRITE,
+                                                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                                                     : MAP_FAILED;
     if (taken == MAP_FAILED) {
         taken = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         return taken == MAP_FAILED ? nullptr : taken;

@@ -338,8 +338,7 @@ inline bool usable() {
     const int w_end = lowest_bit(behind_a & (behind_a - 1));
     // At most 4 + 1 + 4 + 1 + 9 bytes: W ends before byte 31, which ends
     // every run.
-    if (((a_end - 1u) | (b_end - a_end - 2u)) >= 4u || w_end - b_end - 2u >= 9u || p[a_end] != ' ' ||
-        p[b_end] != ' ')
+    if (((a_end - 1u) | (b_end - a_end - 2u)) >= 4u || w_end - b_end - 2u >= 9u || p[a_end] != ' ' || p[b_end] != ' ')
         return nullptr;
     if (p[w_end] == '\n') return p + w_end + 1;
     if (p[w_end] == '\r' && p[w_end + 1] == '\n') return p + w_end + 2;
@@ -451,9 +450,7 @@ public:
     // true, and the reader stands at the next line. Its numbers are not made;
     // the form has said all that reading them would. False for any other
     // line, with nothing consumed: next() reads it then.
-    [[gnu::always_inline]] bool pass_usual() {
-        return after_pass(p_ != nullptr ? fast::usual_line_end(p_) : nullptr);
-    }
+    [[gnu::always_inline]] bool pass_usual() { return after_pass(p_ != nullptr ? fast::usual_line_end(p_) : nullptr); }
 
 #if MSTCHECK_SSE2_LINES
     [[gnu::always_inline, MSTCHECK_SSE2_TARGET]] bool pass_usual_sse2() {

@@ -97,7 +97,7 @@ private:
 };
 
 [[gnu::always_inline]] inline const unsigned char* TracedReader::behind_plain_line(const unsigned char* p,
-                                                                                  EdgeLineSeen& line) const {
+                                                                                   EdgeLineSeen& line) const {
 #if defined(__SSE2__)
     // The usual line, nothing behind W but its LF, by the checker's SSE2
     // step where SSE2 is the baseline; the 32-bit build keeps the scalar

@@ -1,14 +1,13 @@
 #include "fuzz_support.h"
 
-#include <cstdarg>
-#include <cstddef>
-#include <cstring>
-#include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
+#include <cstdarg>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace fuzz {
 

@@ -40,8 +40,8 @@
 #include <vector>
 
 #include "checker/driver.h"
-#include "checker/report.h"
 #include "checker/graph.h"
+#include "checker/report.h"
 #include "checker/verify.h"
 #include "fuzz_support.h"
 #include "textio/runtime.h"
@@ -84,7 +84,8 @@ void start_checker_keeping_fault_handlers() {
 // finds it. The edge table is taken afresh by every run that reads a task.
 void reset_checker_state() {
     if (checker::E != nullptr)
-        munmap(checker::E, textio::table_bytes((static_cast<std::size_t>(checker::E_LAST) + 1) * sizeof(checker::EDGE)));
+        munmap(checker::E,
+               textio::table_bytes((static_cast<std::size_t>(checker::E_LAST) + 1) * sizeof(checker::EDGE)));
     checker::E = nullptr;
     checker::E_LAST = 0;
     checker::PTS = 0;
@@ -121,8 +122,10 @@ void take_snapshot(const std::filesystem::path& folder, const std::string& prefi
         struct stat st;
         if (lstat(item.path().c_str(), &st) != 0) fuzz::fail("lstat %s", name.c_str());
         Entry e{st.st_mode, {}};
-        if (S_ISLNK(st.st_mode)) e.content = std::filesystem::read_symlink(item.path()).string();
-        else if (S_ISREG(st.st_mode)) fuzz::read_file(item.path(), e.content);
+        if (S_ISLNK(st.st_mode))
+            e.content = std::filesystem::read_symlink(item.path()).string();
+        else if (S_ISREG(st.st_mode))
+            fuzz::read_file(item.path(), e.content);
         out[name] = e;
         if (S_ISDIR(st.st_mode)) take_snapshot(item.path(), name + "/", out);
     }
@@ -183,8 +186,10 @@ void hold_files(unsigned choice, std::vector<int>& held) {
         if ((choice >> i & 1) == 0) continue;
         const int fd = open(HELD[i], O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0) continue;
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0) held.push_back(fd);
-        else close(fd);
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+            held.push_back(fd);
+        else
+            close(fd);
     }
 }
 
@@ -254,24 +259,24 @@ bool take_differing_pair(std::string_view& s, bool negative_allowed, std::int64_
 
 bool is_known_verdict(std::string_view line) {
     namespace t = checker::text;
-    for (std::string_view fixed :
-         {std::string_view(t::INPUT_MISSING.bytes, t::INPUT_MISSING.size),
-          std::string_view(t::OUTPUT_MISSING.bytes, t::OUTPUT_MISSING.size),
-          std::string_view(t::ANSWER_MISSING.bytes, t::ANSWER_MISSING.size),
-          std::string_view(t::INPUT_UNOPENABLE.bytes, t::INPUT_UNOPENABLE.size),
-          std::string_view(t::OUTPUT_UNOPENABLE.bytes, t::OUTPUT_UNOPENABLE.size),
-          std::string_view(t::ANSWER_UNOPENABLE.bytes, t::ANSWER_UNOPENABLE.size),
-          std::string_view(t::READ_ERROR.bytes, t::READ_ERROR.size)})
+    for (std::string_view fixed : {std::string_view(t::INPUT_MISSING.bytes, t::INPUT_MISSING.size),
+                                   std::string_view(t::OUTPUT_MISSING.bytes, t::OUTPUT_MISSING.size),
+                                   std::string_view(t::ANSWER_MISSING.bytes, t::ANSWER_MISSING.size),
+                                   std::string_view(t::INPUT_UNOPENABLE.bytes, t::INPUT_UNOPENABLE.size),
+                                   std::string_view(t::OUTPUT_UNOPENABLE.bytes, t::OUTPUT_UNOPENABLE.size),
+                                   std::string_view(t::ANSWER_UNOPENABLE.bytes, t::ANSWER_UNOPENABLE.size),
+                                   std::string_view(t::READ_ERROR.bytes, t::READ_ERROR.size)})
         if (line == fixed) return true;
     std::string_view s = line;
     if (take(s, t::INVALID_EDGE)) return take_int32(s) && s.empty();
-    if (take(s, t::EDGE_COUNT)) return take_differing_pair(s, true, INT32_MIN, INT32_MAX, t::EDGE_COUNT_EXPECTED) && s.empty();
+    if (take(s, t::EDGE_COUNT))
+        return take_differing_pair(s, true, INT32_MIN, INT32_MAX, t::EDGE_COUNT_EXPECTED) && s.empty();
     if (take(s, t::COST)) return take_differing_pair(s, false, 0, UINT64_MAX, t::COST_EXPECTED) && s.empty();
     if (take(s, t::POINT)) {
         std::uint64_t point;
         bool negative;
-        return take_number(s, false, 0, checker::NV_MAX, point, negative) && point >= 1 && take(s, t::POINT_UNREACHABLE) &&
-               s.empty();
+        return take_number(s, false, 0, checker::NV_MAX, point, negative) && point >= 1 &&
+               take(s, t::POINT_UNREACHABLE) && s.empty();
     }
     return take_number(s, true, INT16_MIN, INT16_MAX) && take(s, t::ACCEPTED) && s.empty();
 }
@@ -295,9 +300,10 @@ bool is_hex_position(std::string_view s) {
 // a range or overflow stop has no call line, every other stop one.
 bool is_known_error(std::string_view line, std::size_t& lines) {
     static constexpr std::string_view IN_OUT[] = {
-        "File not found", "Invalid filename", "Too many open files", "Access denied", "Invalid file handle",
-        "Invalid drive specified", "Read past end of file", "Disk Full", "File not assigned", "File not open",
-        "File not open for input", "File not open for output", "Invalid input"};
+        "File not found",      "Invalid filename",        "Too many open files",     "Access denied",
+        "Invalid file handle", "Invalid drive specified", "Read past end of file",   "Disk Full",
+        "File not assigned",   "File not open",           "File not open for input", "File not open for output",
+        "Invalid input"};
     lines = 4;
     if (line == "ERangeError : Range check error" || line == "EIntOverflow : Arithmetic overflow") return true;
     lines = 5;
@@ -334,9 +340,11 @@ void check_diagnostic(const std::string& out, std::string_view points) {
     if (!take_line(rest, origin) || !origin.starts_with("An unhandled exception occurred at $") ||
         !is_hex_position(origin.substr(36, 8)) || origin.substr(44) != " :")
         fuzz::fail("diagnostic line 1: '%s'", out.c_str());
-    const std::string quoted = "EConvertError : \"" + std::string(points.substr(0, NAME_CUT)) + "\" is an invalid integer\r\n";
+    const std::string quoted =
+        "EConvertError : \"" + std::string(points.substr(0, NAME_CUT)) + "\" is an invalid integer\r\n";
     std::size_t expected_lines = 5;
-    if (rest.starts_with(quoted)) rest.remove_prefix(quoted.size());
+    if (rest.starts_with(quoted))
+        rest.remove_prefix(quoted.size());
     else if (!take_line(rest, error) || !is_known_error(error, expected_lines))
         fuzz::fail("diagnostic line 2: '%s'", out.c_str());
     std::size_t lines = 2;
@@ -348,7 +356,8 @@ void check_diagnostic(const std::string& out, std::string_view points) {
         ++lines;
     }
     if (!line.empty() || !rest.empty()) fuzz::fail("the diagnostic does not end in one empty line: '%s'", out.c_str());
-    if (++lines != expected_lines) fuzz::fail("%zu diagnostic lines, not %zu: '%s'", lines, expected_lines, out.c_str());
+    if (++lines != expected_lines)
+        fuzz::fail("%zu diagnostic lines, not %zu: '%s'", lines, expected_lines, out.c_str());
 }
 
 // What a run ended in, as both passes must end alike: the status, the
@@ -386,7 +395,8 @@ Outcome check_run(const Snapshot& before, const Snapshot& after, std::string_vie
     }
     if (textio::io_error != 0) fuzz::fail("I/O error %u left pending", textio::io_error);
     for (const auto& [name, entry] : after)
-        if (name != "report" && (!before.contains(name) || !(before.at(name) == entry))) fuzz::fail("%s was written", name.c_str());
+        if (name != "report" && (!before.contains(name) || !(before.at(name) == entry)))
+            fuzz::fail("%s was written", name.c_str());
     for (const auto& [name, entry] : before)
         if (name != "report" && !after.contains(name)) fuzz::fail("%s was removed", name.c_str());
     if (checker::E != nullptr) {
@@ -465,9 +475,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Outcome streamed = judge(parts, false);
     const Outcome table = judge(parts, true);
     if (!(streamed == table))
-        fuzz::fail("the passes differ: status %d, report '%s', diagnostic '%s'; with the table pass forced: status "
-                   "%d, report '%s', diagnostic '%s'",
-                   streamed.status, streamed.report.content.c_str(), streamed.diagnostic.c_str(), table.status,
-                   table.report.content.c_str(), table.diagnostic.c_str());
+        fuzz::fail(
+            "the passes differ: status %d, report '%s', diagnostic '%s'; with the table pass forced: status "
+            "%d, report '%s', diagnostic '%s'",
+            streamed.status, streamed.report.content.c_str(), streamed.diagnostic.c_str(), table.status,
+            table.report.content.c_str(), table.diagnostic.c_str());
     return 0;
 }

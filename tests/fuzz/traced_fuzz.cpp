@@ -74,8 +74,8 @@ void check_place(const char* op, const textio::Place& place, Session& s) {
     if (place.at < 0) return;
     const std::int64_t line = s.lines.at(place.at);
     if (place.line != line)
-        fuzz::fail("step %zu, %s: byte %lld told on line %lld, it stands on line %lld", s.step, op,
-                   (long long)place.at, (long long)place.line, (long long)line);
+        fuzz::fail("step %zu, %s: byte %lld told on line %lld, it stands on line %lld", s.step, op, (long long)place.at,
+                   (long long)place.line, (long long)line);
 }
 
 // After an operation: the reader stands where the model stands, on its line.
@@ -171,7 +171,8 @@ void edge_line(Session& s) {
     }
     const std::int64_t a = s.model.read_unsigned(), b = s.model.read_unsigned(), c = s.model.read_signed();
     const std::int64_t behind_c = static_cast<std::int64_t>(s.model.position());
-    if (s.model.take_io_error() != 0) fuzz::fail("step %zu, in-place line: taken, but the model finds it invalid", s.step);
+    if (s.model.take_io_error() != 0)
+        fuzz::fail("step %zu, in-place line: taken, but the model finds it invalid", s.step);
     s.model.skip_line();
     if (line.numbers.a != a || line.numbers.b != b || line.numbers.c != c)
         fuzz::fail("step %zu, in-place line: %u %u %d, model %lld %lld %lld", s.step, line.numbers.a, line.numbers.b,

@@ -26,7 +26,10 @@ namespace fast = textio::fast;
 // digits; the blanks that end a token (0 to 32 but 26); the end mark; the
 // blanks the end-of-data test passes over.
 const std::string DIGITS = "0123456789";
-const std::string TOKEN_ENDS("\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B\x0C\x0D\x0E\x0F\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1B\x1C\x1D\x1E\x1F\x20", 32);
+const std::string TOKEN_ENDS(
+    "\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B\x0C\x0D\x0E\x0F\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1B\x1C"
+    "\x1D\x1E\x1F\x20",
+    32);
 const std::string PASSED_OVER = "\t\n\r ";
 
 bool in(const std::string& set, int c) { return set.find(static_cast<char>(c)) != std::string::npos; }

@@ -58,8 +58,8 @@ protected:
         textio::take_io_error();
 
         textio::io_error = error;
-        const std::vector<Seen> in_turn = listing_loop([&] { return calls.at_end_of_data(file); },
-                                                       [&] { return calls.read_signed(file); }, 1000);
+        const std::vector<Seen> in_turn =
+            listing_loop([&] { return calls.at_end_of_data(file); }, [&] { return calls.read_signed(file); }, 1000);
         textio::io_error = error;
         const std::vector<Seen> live = listing_loop([&] { return textio::at_end_of_data(second); },
                                                     [&] { return textio::read_signed(second); }, 1000);
@@ -84,8 +84,9 @@ TEST_F(Recording, JudgingOverCallsMadeAheadSeesTheFile) {
     };
     for (const std::string& data : files) {
         for (const int ahead : {0, 1, 2, 3, 1000}) {
-            SCOPED_TRACE(testing::Message() << data.size() << " bytes starting " << testing::PrintToString(data.substr(0, 12))
-                                            << ", " << ahead << " numbers ahead");
+            SCOPED_TRACE(testing::Message()
+                         << data.size() << " bytes starting " << testing::PrintToString(data.substr(0, 12)) << ", "
+                         << ahead << " numbers ahead");
             expect_same_as_the_file(data, ahead, 0);
             // A pending error makes every call do nothing, kept or not.
             expect_same_as_the_file(data, ahead, textio::IO_INVALID_INPUT);
@@ -109,10 +110,11 @@ std::vector<Seen> reference_loop(Read read, OnlyZeros only_zeros, int limit) {
 }
 
 TEST_F(Recording, ReferenceLoopOverCallsMadeAheadSeesTheFile) {
-    for (const std::string& data : std::vector<std::string>{"4 5 6", "4 y 6", "4 5\x1a 6", std::string(B - 2, ' ') + "3 4 5"}) {
+    for (const std::string& data :
+         std::vector<std::string>{"4 5 6", "4 y 6", "4 5\x1a 6", std::string(B - 2, ' ') + "3 4 5"}) {
         for (const int ahead : {0, 1, 2, 5}) {
-            SCOPED_TRACE(testing::Message() << testing::PrintToString(data.substr(0, 12)) << ", " << ahead
-                                            << " numbers ahead");
+            SCOPED_TRACE(testing::Message()
+                         << testing::PrintToString(data.substr(0, 12)) << ", " << ahead << " numbers ahead");
             Calls calls;
             open_data(data);
             textio::open_for_reading(second, write("copy", data).c_str());

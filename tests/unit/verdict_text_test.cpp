@@ -39,24 +39,15 @@ void PrintTo(const Letter& l, std::ostream* os) { *os << l.code_point; }
 // blank and the last ASCII code, which stay as they are. Bytes written out
 // from the Windows-1251 code page.
 const std::vector<Letter> LETTERS = {
-    {"U0490", bytes_of(checker::cp1251(u8"Ґ")), 0xA5},
-    {"U0491", bytes_of(checker::cp1251(u8"ґ")), 0xB4},
-    {"U0404", bytes_of(checker::cp1251(u8"Є")), 0xAA},
-    {"U0454", bytes_of(checker::cp1251(u8"є")), 0xBA},
-    {"U0406", bytes_of(checker::cp1251(u8"І")), 0xB2},
-    {"U0456", bytes_of(checker::cp1251(u8"і")), 0xB3},
-    {"U0407", bytes_of(checker::cp1251(u8"Ї")), 0xAF},
-    {"U0457", bytes_of(checker::cp1251(u8"ї")), 0xBF},
-    {"U0401", bytes_of(checker::cp1251(u8"Ё")), 0xA8},
-    {"U0451", bytes_of(checker::cp1251(u8"ё")), 0xB8},
-    {"U2019", bytes_of(checker::cp1251(u8"’")), 0x92},
-    {"U0410", bytes_of(checker::cp1251(u8"А")), 0xC0},
-    {"U042F", bytes_of(checker::cp1251(u8"Я")), 0xDF},
-    {"U0430", bytes_of(checker::cp1251(u8"а")), 0xE0},
-    {"U043F", bytes_of(checker::cp1251(u8"п")), 0xEF},
-    {"U0440", bytes_of(checker::cp1251(u8"р")), 0xF0},
-    {"U044F", bytes_of(checker::cp1251(u8"я")), 0xFF},
-    {"U0020", bytes_of(checker::cp1251(u8" ")), 0x20},
+    {"U0490", bytes_of(checker::cp1251(u8"Ґ")), 0xA5},    {"U0491", bytes_of(checker::cp1251(u8"ґ")), 0xB4},
+    {"U0404", bytes_of(checker::cp1251(u8"Є")), 0xAA},    {"U0454", bytes_of(checker::cp1251(u8"є")), 0xBA},
+    {"U0406", bytes_of(checker::cp1251(u8"І")), 0xB2},    {"U0456", bytes_of(checker::cp1251(u8"і")), 0xB3},
+    {"U0407", bytes_of(checker::cp1251(u8"Ї")), 0xAF},    {"U0457", bytes_of(checker::cp1251(u8"ї")), 0xBF},
+    {"U0401", bytes_of(checker::cp1251(u8"Ё")), 0xA8},    {"U0451", bytes_of(checker::cp1251(u8"ё")), 0xB8},
+    {"U2019", bytes_of(checker::cp1251(u8"’")), 0x92},    {"U0410", bytes_of(checker::cp1251(u8"А")), 0xC0},
+    {"U042F", bytes_of(checker::cp1251(u8"Я")), 0xDF},    {"U0430", bytes_of(checker::cp1251(u8"а")), 0xE0},
+    {"U043F", bytes_of(checker::cp1251(u8"п")), 0xEF},    {"U0440", bytes_of(checker::cp1251(u8"р")), 0xF0},
+    {"U044F", bytes_of(checker::cp1251(u8"я")), 0xFF},    {"U0020", bytes_of(checker::cp1251(u8" ")), 0x20},
     {"U007F", bytes_of(checker::cp1251(u8"\x7F")), 0x7F},
 };
 
@@ -115,9 +106,12 @@ const std::vector<LineRow> LINES = {
      INVALID_EDGE_BYTES + "2147483647"},
     {"int64_min", checker::VerdictLine().append(std::numeric_limits<std::int64_t>::min()), "-9223372036854775808"},
     {"edge_count_expecting_minus_1",
-     checker::VerdictLine(text::EDGE_COUNT).append(std::int32_t{3}).append(text::EDGE_COUNT_EXPECTED).append(
-         std::int32_t{-1}),
-     "0 - \xCA\xB3\xEB\xFC\xEA\xB3\xF1\xF2\xFC \xF0\xE5\xE1\xE5\xF0 3 \xE2\xB3\xE4\xEC\xB3\xED\xED\xE0 \xE2\xB3\xE4 -1"},
+     checker::VerdictLine(text::EDGE_COUNT)
+         .append(std::int32_t{3})
+         .append(text::EDGE_COUNT_EXPECTED)
+         .append(std::int32_t{-1}),
+     "0 - \xCA\xB3\xEB\xFC\xEA\xB3\xF1\xF2\xFC \xF0\xE5\xE1\xE5\xF0 3 \xE2\xB3\xE4\xEC\xB3\xED\xED\xE0 \xE2\xB3\xE4 "
+     "-1"},
     {"cost_totals_unsigned_64",
      checker::VerdictLine(text::COST)
          .append(std::numeric_limits<std::uint64_t>::max())

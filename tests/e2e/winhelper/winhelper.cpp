@@ -92,8 +92,10 @@ const char* own_argument(int words) {
         int n = 0;
         bool quoted = false;
         for (; *p != '\0' && (quoted || (*p != ' ' && *p != '\t')); ++p) {
-            if (*p == '"') quoted = !quoted;
-            else if (n < MAX_PATH - 1) word[n++] = *p;
+            if (*p == '"')
+                quoted = !quoted;
+            else if (n < MAX_PATH - 1)
+                word[n++] = *p;
         }
         word[n] = '\0';
     }
@@ -101,8 +103,8 @@ const char* own_argument(int words) {
 }
 
 [[noreturn]] void run(const char* name) {
-    const HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file =
+        CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) fail("cannot open the command file");
     DWORD size = 0;
     if (!ReadFile(file, command_file, COMMAND_MAX_BYTES, &size, nullptr)) fail("cannot read the command file");

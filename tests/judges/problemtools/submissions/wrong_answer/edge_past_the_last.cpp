@@ -18,9 +18,8 @@ int main() {
         if (std::scanf("%d %d %lld", &edges[k].a, &edges[k].b, &edges[k].cost) != 3) return 1;
         edges[k].number = k + 1;
     }
-    std::sort(edges.begin(), edges.end(), [](const Edge& x, const Edge& y) {
-        return x.cost != y.cost ? x.cost < y.cost : x.number < y.number;
-    });
+    std::sort(edges.begin(), edges.end(),
+              [](const Edge& x, const Edge& y) { return x.cost != y.cost ? x.cost < y.cost : x.number < y.number; });
     std::vector<int> parent(nv + 1);
     std::iota(parent.begin(), parent.end(), 0);
     auto root = [&](int p) {
