@@ -127,7 +127,9 @@ EXTREMES = [
         STOP + "EIntOverflow : Arithmetic overflow (bad jury data: ..."),
 ]
 # The edge table of the largest task within 40 MiB of address space.
-OUT_OF_MEMORY = (row("stop-out-of-memory", {"in": b"4096 8386560\n", "out": b"", "ans": b""}, "failure",
+# More listings than the streaming pass keeps a record of: the table pass
+# judges the output, and takes the table.
+OUT_OF_MEMORY = (row("stop-out-of-memory", {"in": b"4096 8386560\n", "out": b"1\n" * 65537, "ans": b""}, "failure",
                      STOP + "EOutOfMemory : Out of memory (the edge table does not fit in the memory the judge "
                      "gives); diagnostic: An unhandled exception occurred at $..."), 40 << 20)
 
