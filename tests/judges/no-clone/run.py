@@ -19,8 +19,8 @@ from a file, and from a pipe whose writer runs outside the filter),
 mstcheck-cms, and the single source files compiled with g++ -O2 -std=c++20
 (the testlib one also with -DEJUDGE): the reference tree accepted, a heavier
 tree rejected, each in its judge's convention, in an empty working
-directory that stays empty. The plain checker BUILD/mstcheck is run under
-the filter too, on an informational line that does not count.
+directory that stays empty. The plain checker BUILD/mstcheck judges it under
+the filter too: the accepted line in its report, nothing else left behind.
 
 One line per run; status 0 when every row passed, 1 when one failed, 77
 when this machine cannot run the lane.
@@ -257,14 +257,20 @@ def main():
         judged(where + "mstcheck-kattis, output on a pipe", "kattis-pipe", kattis)
         judged(where + "mstcheck-cms", "cms", os.path.join(folder, "cms" if single else "mstcheck-cms"))
 
-    # The plain checker: reported, not counted.
     done, left, folder = under_filter("mstcheck", [os.path.join(build, "mstcheck"), "1", files["input"],
                                                    files["mst"], files["answer"]])
-    what = status_text(done.returncode)
+    problems = []
+    if done.returncode != 0:
+        problems.append("%s, expected status 0" % status_text(done.returncode))
+    report = None
     if "report" in left:
         with open(os.path.join(folder, "report"), "rb") as f:
-            what += ", report %r" % f.read().decode("cp1251", "replace")
-    print("info %-58s %s" % ("mstcheck (the plain checker, not counted)", what))
+            report = f.read()
+    if report != "1 - Все гаразд\r\n".encode("cp1251"):
+        problems.append("report %r, expected the accepted line" % report)
+    if [entry for entry in left if entry != "report"]:
+        problems.append("the working directory holds %s" % left)
+    row("mstcheck accepted", problems, status_text(done.returncode))
 
     print("%d rows passed, %d failed" % (passed, failed))
     return 1 if failed else 0
