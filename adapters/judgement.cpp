@@ -84,8 +84,9 @@ bool read_verdict(const Whole& line, Outcome& outcome, Text& meaning) {
     outcome = Outcome::wrong_answer;
     if (Reading r = line.reading(); r.take(checker::text::INVALID_EDGE) && r.number(first) && r.done()) {
         meaning.add("edge number ").add(first);
-        if (checker::NE >= 1)
-            meaning.add(" is not one of the task's edges 1 .. ").add(static_cast<std::int64_t>(checker::NE));
+        const std::int32_t edges = checker::task_edge_count();
+        if (edges >= 1)
+            meaning.add(" is not one of the task's edges 1 .. ").add(static_cast<std::int64_t>(edges));
         else
             meaning.add(" is listed, and the task has no edges");
         // The end-of-data test passes over only these four blanks: after the

@@ -15,6 +15,8 @@ std::int32_t E_LAST = 0;
 bool table_pass_forced = false;
 std::int32_t NV = 0;
 std::int32_t NE = 0;
+
+std::int32_t task_edge_count() { return NE; }
 std::uint64_t W0 = 0;
 std::int32_t K = 0;
 std::int32_t NT = 0;

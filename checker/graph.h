@@ -69,6 +69,9 @@ extern std::int32_t E_LAST;
 extern bool table_pass_forced;
 extern std::int32_t NV;
 extern std::int32_t NE;
+// What the pass tells an adapter of the task once it has ended: the number
+// of edges the task gave (NE), which names the valid edge numbers.
+std::int32_t task_edge_count();
 extern std::uint64_t W0;  // reference cost
 extern std::int32_t K;
 extern std::int32_t NT;
