@@ -212,9 +212,10 @@ def snapshot(root):
     return entries
 
 
-def report_bytes(run_dir):
-    """The report's bytes, or None when it is no regular file."""
-    path = os.path.join(run_dir, "report")
+def report_bytes(run_dir, name="report"):
+    """The bytes of the report (or of the regular file NAME of the run
+    directory), or None when it is no regular file."""
+    path = os.path.join(run_dir, name)
     try:
         if not stat.S_ISREG(os.lstat(path).st_mode):
             return None

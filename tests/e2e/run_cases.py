@@ -96,7 +96,6 @@ import re
 import resource
 import shlex
 import shutil
-import stat
 import subprocess
 import sys
 import tempfile
@@ -349,17 +348,6 @@ def run_dir_name(expect, scratch):
     return name
 
 
-def file_bytes(run_dir, name):
-    """The bytes of the regular file NAME of the run directory, or None."""
-    path = os.path.join(run_dir, name)
-    try:
-        if not stat.S_ISREG(os.lstat(path).st_mode):
-            return None
-    except FileNotFoundError:
-        return None
-    with open(path, "rb") as f:
-        return f.read()
-
 
 def check_refusal(refusal, wanted):
     """The problems of a case the lane refused, or of one it had to refuse."""
@@ -405,7 +393,7 @@ def run_in(case, lane, buffer_bytes, scratch, run_dir, outside):
     report_name = expect.get("report-as", "report")
     before = harness.snapshot(run_dir)
     outside_before = harness.snapshot(outside)
-    old_report = file_bytes(run_dir, report_name)
+    old_report = harness.report_bytes(run_dir, report_name)
     try:
         command = lane.command(case, scratch, run_dir)
         limit = lane.limited(read_limits(expect))
@@ -428,7 +416,7 @@ def run_in(case, lane, buffer_bytes, scratch, run_dir, outside):
         return problems + [failure]
     after = harness.snapshot(run_dir)
     outside_after = harness.snapshot(outside)
-    new_report = file_bytes(run_dir, report_name)
+    new_report = harness.report_bytes(run_dir, report_name)
 
     status = int(expect.get("status", "0"))
     harness.check_streams(result.returncode, status, result.stdout, result.stderr, problems)
