@@ -8,6 +8,7 @@ checkout, or, where that folder is not there, cloned at the same tag.
 Nothing of these trees goes into the project: they live in the work folder
 (build-judges/ by default), which is a build folder.
 """
+import argparse
 import os
 import subprocess
 import tarfile
@@ -32,6 +33,16 @@ PINNED = {
     "testlib": ("testlib-1e4e8a2.tar.gz", "testlib-1e4e8a2", "https://github.com/MikeMirzayanov/testlib",
                 "1e4e8a24c79c6bad3becbdb5a332ffc352b7d5dd"),
 }
+
+
+def build_and_work(doc):
+    """A runner's command line, --build BUILD --work WORK, as absolute paths;
+    DOC is the runner's own, whose first paragraph describes it."""
+    parser = argparse.ArgumentParser(description=doc.split("\n\n")[0])
+    parser.add_argument("--build", required=True, help="a release build folder of the project")
+    parser.add_argument("--work", required=True, help="the runner's scratch folder, kept for the next run")
+    options = parser.parse_args()
+    return os.path.abspath(options.build), os.path.abspath(options.work)
 
 
 def unpacked(name, work):

@@ -32,7 +32,6 @@ file cacher (the database) by a dict of the task's files. CMS 1.5.1's
 configuration is its own cms/conf.py reading a copy of its
 config/cms.conf.sample in WORK (see cms_config).
 """
-import argparse
 import contextlib
 import hashlib
 import importlib
@@ -590,11 +589,7 @@ def sanitized_rows(build, main, scratch, tally):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--build", required=True, help="a release build folder of the project")
-    parser.add_argument("--work", required=True, help="this lane's scratch folder")
-    options = parser.parse_args()
-    build, work = os.path.abspath(options.build), os.path.abspath(options.work)
+    build, work = sources.build_and_work(__doc__)
     checker = os.path.join(build, "mstcheck-cms")
     reason = skip_reason()
     if reason:

@@ -26,17 +26,17 @@ when a tool is missing. DMOJ needs Debian's own python3 and its packages; the
 pylru module it imports is not packaged, and pylru.py beside this file stands
 in for it.
 """
-import argparse
 import ast
 import concurrent.futures
 import glob
-import importlib.util
 import os
 import re
+import runpy
 import shutil
 import subprocess
 import sys
 import time
+import types
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
@@ -85,9 +85,12 @@ def missing_tools():
     missing = []
     if not os.access(PYTHON, os.X_OK):
         return [PYTHON]
-    probe = ("import importlib.util, sysconfig, os\n"
+    probe = ("import sysconfig, os\n"
              "for m in ('Cython', 'yaml', 'termcolor', 'pygments', 'setproctitle', 'watchdog'):\n"
-             "    importlib.util.find_spec(m) or print(m)\n"
+             "    try:\n"
+             "        __import__(m)\n"
+             "    except ImportError:\n"
+             "        print(m)\n"
              "os.path.exists(os.path.join(sysconfig.get_paths()['include'], 'Python.h')) or print('Python.h')\n")
     missing += subprocess.run([PYTHON, "-c", probe], capture_output=True, text=True).stdout.split()
     missing += [tool for tool in ("gcc", "g++", "strace") if not shutil.which(tool)]
@@ -250,11 +253,8 @@ def judge_in_dmoj(top, build, work):
 # --- system calls ---------------------------------------------------------
 
 def load_syscall_table(top):
-    path = os.path.join(top, "dmoj", "cptbox", "syscalls.py")
-    spec = importlib.util.spec_from_file_location("dmoj_cptbox_syscalls", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    # DMOJ's table of system call names and numbers, run from its own file.
+    return types.SimpleNamespace(**runpy.run_path(os.path.join(top, "dmoj", "cptbox", "syscalls.py")))
 
 
 def dmoj_allowed(top):
@@ -435,11 +435,7 @@ def check_system_calls(top, build, work):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--build", required=True)
-    parser.add_argument("--work", required=True)
-    options = parser.parse_args()
-    build, work = os.path.abspath(options.build), os.path.abspath(options.work)
+    build, work = sources.build_and_work(__doc__)
     missing = missing_tools()
     if missing:
         print("Skipping DMOJ: %s missing (Debian: %s)" % (", ".join(missing), PACKAGES))

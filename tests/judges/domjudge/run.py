@@ -28,7 +28,6 @@ output: on standard input, as a regular file.
 Runs as root (sudo -n must work, as it does for root). One line per case;
 status 0 when every case passed, 1 when one failed, 77 when a tool is missing.
 """
-import argparse
 import hashlib
 import os
 import re
@@ -188,11 +187,7 @@ def judge(number, workdirpath, team_program, output, answer, run_script, compare
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True)
-    parser.add_argument("--work", required=True)
-    args = parser.parse_args()
-    build, work = os.path.abspath(args.build), os.path.abspath(args.work)
+    build, work = sources.build_and_work(__doc__)
     started = time.monotonic()
 
     for tool, package in (("sudo", "sudo"), ("g++", "g++"), ("gcc", "gcc"), ("hostname", "hostname")):

@@ -25,7 +25,6 @@ the filter too: the accepted line in its report, nothing else left behind.
 One line per run; status 0 when every row passed, 1 when one failed, 77
 when this machine cannot run the lane.
 """
-import argparse
 import os
 import platform
 import re
@@ -35,6 +34,9 @@ import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+import sources  # noqa: E402
+
 SKIP_STATUS = int(os.environ.get("MSTCHECK_SKIP_STATUS", "77"))
 TIME_LIMIT = 300
 KILLED = -signal.SIGSYS
@@ -113,12 +115,7 @@ def largest_task(build, folder):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--build", required=True)
-    parser.add_argument("--work", required=True)
-    options = parser.parse_args()
-    build = os.path.abspath(options.build)
-    work = os.path.abspath(options.work)
+    build, work = sources.build_and_work(__doc__)
     if platform.system() != "Linux" or platform.machine() != "x86_64":
         print("Skipping no-clone: the seccomp filter is written for Linux on x86-64 (Debian: none)")
         return SKIP_STATUS
@@ -131,8 +128,8 @@ def main():
 
     launcher = os.path.join(work, "no_clone")
     spawn = os.path.join(work, "spawn")
-    sources = {name: os.path.join(build, "single", name + ".cpp") for name in ("mstcheck-testlib", "mstcheck-kattis",
-                                                                                 "mstcheck-cms")}
+    single_sources = {name: os.path.join(build, "single", name + ".cpp")
+                      for name in ("mstcheck-testlib", "mstcheck-kattis", "mstcheck-cms")}
     singles = {"testlib": ("mstcheck-testlib", []), "ejudge": ("mstcheck-testlib", ["-DEJUDGE"]),
                "kattis": ("mstcheck-kattis", []), "cms": ("mstcheck-cms", [])}
     builds = [
@@ -143,8 +140,8 @@ def main():
     ]
     for kind, (source, defines) in singles.items():
         binary = os.path.join(work, "single", kind)
-        builds.append(built(["g++", "-O2", "-std=c++20"] + defines + [sources[source], "-o", binary], binary,
-                            [sources[source]]))
+        builds.append(built(["g++", "-O2", "-std=c++20"] + defines + [single_sources[source], "-o", binary], binary,
+                            [single_sources[source]]))
     if not finish(builds):
         return 1
 

@@ -25,7 +25,6 @@ problemtools' class file asks for (otherwise a note names what is missing).
 
 Status 0 when all passed, 1 when something failed, 77 when a tool is missing.
 """
-import argparse
 import concurrent.futures
 import os
 import re
@@ -221,11 +220,7 @@ class Tally:
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--build", required=True)
-    parser.add_argument("--work", required=True)
-    options = parser.parse_args()
-    build, work = os.path.abspath(options.build), os.path.abspath(options.work)
+    build, work = sources.build_and_work(__doc__)
     missing = missing_tools()
     if missing:
         print("Skipping problemtools: %s missing (Debian: %s)" % (", ".join(missing), DEBIAN))

@@ -23,7 +23,6 @@ checker built with -DEJUDGE, called with three arguments as ejudge does.
 One line per row of the table; status 0 when every row passed, 1 when one
 failed, 77 when there is no C++ compiler.
 """
-import argparse
 import difflib
 import os
 import re
@@ -182,12 +181,7 @@ def compile_checker(testlib_top, work, name, defines):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--build", required=True)
-    parser.add_argument("--work", required=True)
-    options = parser.parse_args()
-    build = os.path.abspath(options.build)
-    work = os.path.abspath(options.work)
+    build, work = sources.build_and_work(__doc__)
     if not shutil.which("g++"):
         print("Skipping testlib: no C++ compiler to build a testlib checker (Debian: g++)")
         return SKIP_STATUS
