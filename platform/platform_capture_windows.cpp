@@ -2,27 +2,18 @@
 #include <windows.h>
 
 #include "platform/capture.h"
+#include "platform/system_name.h"
 
 namespace platform::capture {
 namespace {
 
 constexpr DWORD ANY_SHARING = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// "/" is a directory separator like "\".
-struct JudgeName {
-    explicit JudgeName(const char* name) {
-        std::int32_t n = 0;
-        for (; n < 255 && name[n] != '\0'; ++n) bytes[n] = name[n] == '/' ? '\\' : name[n];
-        bytes[n] = '\0';
-    }
-    char bytes[256];
-};
-
 // Through a handle that asks for no access, which no other handle's
 // sharing refuses.
 bool identity(const char* name, BY_HANDLE_FILE_INFORMATION& info) {
-    const HANDLE h =
-        CreateFileA(JudgeName(name).bytes, 0, ANY_SHARING, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE h = CreateFileA(SystemName(name).get(), 0, ANY_SHARING, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     const bool known = GetFileInformationByHandle(h, &info);
     CloseHandle(h);
@@ -35,7 +26,7 @@ Handle standard_input() { return reinterpret_cast<Handle>(GetStdHandle(STD_INPUT
 Handle standard_output() { return reinterpret_cast<Handle>(GetStdHandle(STD_OUTPUT_HANDLE)); }
 
 Handle open_judge_file(const char* name, std::uint16_t& code) {
-    const HANDLE h = CreateFileA(JudgeName(name).bytes, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    const HANDLE h = CreateFileA(SystemName(name).get(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) code = io::ACCESS_DENIED;
     return h == INVALID_HANDLE_VALUE ? NO_HANDLE : reinterpret_cast<Handle>(h);

@@ -264,23 +264,16 @@ Handle MSTCHECK_SYSTEM(open_for_reading)(const char* name, std::uint16_t& code) 
     struct stat st;
     const int fd = open_looked_at(name, st, code);
     if (fd < 0) return NO_HANDLE;
-    if (!JUDGE_OWNS_FILES) {
-        if (held.holds(identity_of(st))) {
-            ::close(fd);
-            code = io::ACCESS_DENIED;
-            return NO_HANDLE;
-        }
-        if (held.full()) {
-            ::close(fd);
-            code = io::TOO_MANY_OPEN_FILES;
-            return NO_HANDLE;
-        }
-    }
     make_blocking(fd);
-    if (!JUDGE_OWNS_FILES) {
-        if (!lock(fd, LOCK_SH, code)) return NO_HANDLE;
-        held.add(fd, identity_of(st));
+    if (JUDGE_OWNS_FILES) return fd;
+    const bool again = held.holds(identity_of(st));
+    if (again || held.full()) {
+        ::close(fd);
+        code = again ? io::ACCESS_DENIED : io::TOO_MANY_OPEN_FILES;
+        return NO_HANDLE;
     }
+    if (!lock(fd, LOCK_SH, code)) return NO_HANDLE;
+    held.add(fd, identity_of(st));
     return fd;
 }
 

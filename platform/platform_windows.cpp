@@ -19,6 +19,7 @@
 #include "platform/capture.h"
 
 #include "platform/held_files.h"
+#include "platform/system_name.h"
 
 #include <cstddef>
 #include <initializer_list>
@@ -34,7 +35,6 @@ namespace {
 
 constexpr unsigned char QUOTE = '"';
 constexpr unsigned char SEPARATOR_MAX = 32;
-constexpr std::size_t NAME_BYTES = 256;
 
 const unsigned char* command_line = nullptr;
 FaultHandler fault_handler = nullptr;
@@ -55,20 +55,6 @@ std::uint16_t code_from_error(DWORD error) {
 }
 
 std::uint16_t last_error_code() { return code_from_error(GetLastError()); }
-
-// "/" is a directory separator like "\"; the caller's name is left as it is.
-class SystemName {
-public:
-    explicit SystemName(const char* name) {
-        std::size_t n = 0;
-        for (; n < NAME_BYTES - 1 && name[n] != '\0'; ++n) bytes_[n] = name[n] == '/' ? '\\' : name[n];
-        bytes_[n] = '\0';
-    }
-    const char* get() const { return bytes_; }
-
-private:
-    char bytes_[NAME_BYTES];
-};
 
 bool is_separator(unsigned char c) { return c >= 1 && c <= SEPARATOR_MAX; }
 
