@@ -307,7 +307,6 @@ def run_row(row, binary, available):
 
 # The filter of a sandbox that forbids new processes and threads by killing
 # the process that asks for one.
-NO_NEW_TASKS = {"clone": seccomp.KILL, "clone3": seccomp.KILL, "fork": seccomp.KILL, "vfork": seccomp.KILL}
 # Each program on the largest task, as its judge calls it: the arguments
 # (task input, contestant output, reference answer, feedback folder), what
 # goes to standard input, and the status of an accepted output.
@@ -321,7 +320,7 @@ NO_THREAD_PROGRAMS = [
 
 
 def no_thread_rows(binary, adapters, mstgen, tally, wanted_rows):
-    """The checker and each adapter on the largest task under NO_NEW_TASKS,
+    """The checker and each adapter on the largest task under seccomp.NO_NEW_TASKS,
     streamed and by the table pass; each must accept the reference tree."""
     names = ["no-thread-%s-%s" % (program, lane) for program, *_ in NO_THREAD_PROGRAMS for lane in PASSES]
     if wanted_rows and not set(names) & set(wanted_rows):
@@ -353,7 +352,7 @@ def no_thread_rows(binary, adapters, mstgen, tally, wanted_rows):
                 try:
                     done = subprocess.run([path] + arguments(*files, feedback), cwd=run_dir, stdin=stdin,
                                           capture_output=True, env=dict(os.environ, **variables),
-                                          preexec_fn=seccomp.installer(NO_NEW_TASKS), timeout=TIME_LIMIT)
+                                          preexec_fn=seccomp.installer(seccomp.NO_NEW_TASKS), timeout=TIME_LIMIT)
                 finally:
                     if stdin_from:
                         stdin.close()

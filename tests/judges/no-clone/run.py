@@ -4,12 +4,12 @@ processes and threads.
 
   run.py --build BUILD --work WORK
 
-no_clone.c (compiled with cc into WORK) installs a seccomp filter that kills
-the process with SIGSYS on clone, clone3, fork and vfork, and on any system
-call of another ABI, then executes its arguments: a sandbox that forbids new
-processes, as a judge's may. Control runs first prove it: spawn.c makes each
-of those calls and survives them unfiltered, and dies of SIGSYS (status 159
-from a shell) under the filter, while a program that makes none runs.
+Each run is started under the seccomp filter of tests/seccomp.py
+(NO_NEW_TASKS), which kills the process with SIGSYS on clone, clone3, fork
+and vfork, and on any system call of another ABI: a sandbox that forbids new
+processes, as a judge's may. Control runs first prove it: spawn.c (compiled
+with cc into WORK) makes each of those calls and survives them unfiltered,
+and dies of SIGSYS under the filter, while a program that makes none runs.
 
 Then the largest task the checker takes (4096 points, all 8,386,560 edges,
 made by BUILD/tools/mstgen with the reference answer by BUILD/mstjury answer,
@@ -26,7 +26,6 @@ One line per run; status 0 when every row passed, 1 when one failed, 77
 when this machine cannot run the lane.
 """
 import os
-import platform
 import re
 import shutil
 import signal
@@ -35,11 +34,14 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
+sys.path.insert(0, os.path.dirname(os.path.dirname(HERE)))
+import seccomp  # noqa: E402
 import sources  # noqa: E402
 
 SKIP_STATUS = int(os.environ.get("MSTCHECK_SKIP_STATUS", "77"))
 TIME_LIMIT = 300
 KILLED = -signal.SIGSYS
+NO_NEW_TASKS = seccomp.installer(seccomp.NO_NEW_TASKS)
 
 CONTROLS = ["none", "thread", "fork", "vfork", "clone", "clone3", "i386", "x32"]
 
@@ -83,7 +85,7 @@ def finish(processes):
 
 def status_text(status):
     if status == KILLED:
-        return "killed by SIGSYS (status 159 from a shell)"
+        return "killed by SIGSYS"
     if status < 0:
         return "killed by signal %d" % -status
     return "status %d" % status
@@ -116,25 +118,22 @@ def largest_task(build, folder):
 
 def main():
     build, work = sources.build_and_work(__doc__)
-    if platform.system() != "Linux" or platform.machine() != "x86_64":
+    if not seccomp.available():
         print("Skipping no-clone: the seccomp filter is written for Linux on x86-64 (Debian: none)")
         return SKIP_STATUS
     missing = [tool for tool in ("cc", "g++") if not shutil.which(tool)]
     if missing:
-        print("Skipping no-clone: no %s to build the launcher and the single sources (Debian: gcc g++)"
+        print("Skipping no-clone: no %s to build the control program and the single sources (Debian: gcc g++)"
               % " or ".join(missing))
         return SKIP_STATUS
     os.makedirs(os.path.join(work, "single"), exist_ok=True)
 
-    launcher = os.path.join(work, "no_clone")
     spawn = os.path.join(work, "spawn")
     single_sources = {name: os.path.join(build, "single", name + ".cpp")
                       for name in ("mstcheck-testlib", "mstcheck-kattis", "mstcheck-cms")}
     singles = {"testlib": ("mstcheck-testlib", []), "ejudge": ("mstcheck-testlib", ["-DEJUDGE"]),
                "kattis": ("mstcheck-kattis", []), "cms": ("mstcheck-cms", [])}
     builds = [
-        built(["cc", "-O2", "-Wall", "-o", launcher, os.path.join(HERE, "no_clone.c")], launcher,
-              [os.path.join(HERE, "no_clone.c")]),
         built(["cc", "-O2", "-Wall", "-pthread", "-o", spawn, os.path.join(HERE, "spawn.c")], spawn,
               [os.path.join(HERE, "spawn.c")]),
     ]
@@ -157,9 +156,8 @@ def main():
 
     for kind in CONTROLS:
         plain = subprocess.run([spawn, kind], capture_output=True, timeout=TIME_LIMIT)
-        shell = subprocess.run(["sh", "-c", '"$@"; exit $?', "sh", launcher, spawn, kind], capture_output=True,
-                               timeout=TIME_LIMIT)
-        wanted = 0 if kind == "none" else 159
+        filtered = subprocess.run([spawn, kind], capture_output=True, preexec_fn=NO_NEW_TASKS, timeout=TIME_LIMIT)
+        wanted = 0 if kind == "none" else KILLED
         problems = []
         if plain.returncode != 0:
             if kind == "i386":
@@ -167,10 +165,11 @@ def main():
                       % (kind, status_text(plain.returncode)))
                 continue
             problems.append("unfiltered: %s, expected status 0" % status_text(plain.returncode))
-        if shell.returncode != wanted:
-            problems.append("under the filter: status %d from the shell, expected %d" % (shell.returncode, wanted))
-        row("control " + kind, problems, "unfiltered %s, under the filter %d from the shell"
-            % (status_text(plain.returncode), shell.returncode))
+        if filtered.returncode != wanted:
+            problems.append("under the filter: %s, expected %s" % (status_text(filtered.returncode),
+                                                                   status_text(wanted)))
+        row("control " + kind, problems, "unfiltered %s, under the filter %s"
+            % (status_text(plain.returncode), status_text(filtered.returncode)))
 
     task = os.path.join(work, "largest")
     reference, heavier = largest_task(build, task)
@@ -193,7 +192,7 @@ def main():
         else:
             stdin = subprocess.DEVNULL
         try:
-            done = subprocess.run([launcher] + command, cwd=folder, stdin=stdin, capture_output=True,
+            done = subprocess.run(command, cwd=folder, stdin=stdin, capture_output=True, preexec_fn=NO_NEW_TASKS,
                                   timeout=TIME_LIMIT)
         finally:
             if stdin is not subprocess.DEVNULL:
