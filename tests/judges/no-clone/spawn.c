@@ -1,6 +1,7 @@
-/* The control for no_clone: makes one kind of system call that starts a
- * process or thread (or one that the filter refuses by its ABI) and exits 0
- * when it returns. Under no_clone every kind but "none" must die of SIGSYS.
+/* The control for the no-clone filter (tests/seccomp.py, NO_NEW_TASKS):
+ * makes one kind of system call that starts a process or thread (or one
+ * that the filter refuses by its ABI) and exits 0 when it returns. Under the
+ * filter every kind but "none" must die of SIGSYS.
  *
  *   spawn none|thread|fork|vfork|clone|clone3|i386|x32 */
 #define _GNU_SOURCE
