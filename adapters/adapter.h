@@ -18,12 +18,6 @@ namespace adapters {
 // at 255, so a longer one could name another file).
 inline constexpr std::int32_t NAME_MAX_BYTES = 254;
 
-inline std::int32_t length(const char* zero_ended) {
-    std::int32_t n = 0;
-    while (zero_ended[n] != '\0') ++n;
-    return n;
-}
-
 // Answers the judgement in the judge's convention and ends the process. It
 // may run inside a processor-fault handler.
 using Answer = void (*)(const Judgement& judgement);

@@ -1,143 +1,92 @@
 #include "adapters/judgement.h"
 
-#include "checker/graph.h"
-#include "checker/verdicts.h"
+#include "checker/driver.h"
 
 namespace adapters {
 namespace {
 
-// The verdict line from its start: the texts of checker/verdicts.h and the
-// numbers the checker puts between them.
-class Reading {
-public:
-    Reading(const unsigned char* bytes, std::int32_t size) : bytes_(bytes), size_(size) {}
+using checker::VerdictKind;
 
-    template <std::size_t N>
-    bool take(const checker::Cp1251Text<N>& t) {
-        if (t.size > size_ - at_) return false;
-        for (std::int32_t i = 0; i < t.size; ++i) {
-            if (bytes_[at_ + i] != static_cast<unsigned char>(t.bytes[i])) return false;
-        }
-        at_ += t.size;
-        return true;
-    }
-    // A minus or none, then digits; kept as they stand.
-    bool number(Text& digits) {
-        std::int32_t end = at_;
-        if (end < size_ && bytes_[end] == '-') ++end;
-        const std::int32_t first_digit = end;
-        while (end < size_ && bytes_[end] >= '0' && bytes_[end] <= '9') ++end;
-        if (end == first_digit) return false;
-        digits.add(reinterpret_cast<const char*>(bytes_ + at_), end - at_);
-        at_ = end;
-        return true;
-    }
-    bool done() const { return at_ == size_; }
-
-private:
-    const unsigned char* bytes_;
-    std::int32_t size_;
-    std::int32_t at_ = 0;
-};
-
-struct Whole {
-    const unsigned char* bytes;
-    std::int32_t size;
-    Reading reading() const { return {bytes, size}; }
-};
-
-// Verdicts with no number in them.
-struct FixedVerdict {
-    bool (*is)(Reading&);
+// What a verdict means to a judge, and to a jury in English: HOLE where
+// the verdict's numbers go, in their order; DETAIL adds what the verdict
+// alone does not tell.
+struct Meaning {
+    VerdictKind kind;
     Outcome outcome;
-    const char* meaning;
+    const char* text;
+    void (*detail)(const checker::Verdict& verdict, Text& out);
 };
 
-template <const auto& TEXT>
-bool is_text(Reading& r) {
-    return r.take(TEXT) && r.done();
-}
-
-constexpr FixedVerdict FIXED_VERDICTS[] = {
-    {is_text<checker::text::INPUT_MISSING>, Outcome::judge_failure, "the task input does not exist"},
-    {is_text<checker::text::OUTPUT_MISSING>, Outcome::wrong_answer, "the contestant output does not exist"},
-    {is_text<checker::text::ANSWER_MISSING>, Outcome::judge_failure, "the reference answer does not exist"},
-    {is_text<checker::text::INPUT_UNOPENABLE>, Outcome::judge_failure, "the task input cannot be opened"},
-    {is_text<checker::text::OUTPUT_UNOPENABLE>, Outcome::wrong_answer, "the contestant output cannot be opened"},
-    {is_text<checker::text::ANSWER_UNOPENABLE>, Outcome::judge_failure, "the reference answer cannot be opened"},
-    {is_text<checker::text::READ_ERROR>, Outcome::presentation_error,
-     "a token of the contestant output is not a 32-bit integer"},
-};
-
-// The meaning of a verdict line in English; false for a line the checker
-// does not write.
-bool read_verdict(const Whole& line, Outcome& outcome, Text& meaning) {
-    for (const FixedVerdict& v : FIXED_VERDICTS) {
-        Reading r = line.reading();
-        if (v.is(r)) {
-            outcome = v.outcome;
-            meaning.add(v.meaning);
-            return true;
+// TEXT with the verdict's numbers in its holes.
+void add_filled(Text& out, const char* text, std::int32_t size, const checker::Verdict& verdict) {
+    std::int32_t number = 0;
+    for (std::int32_t i = 0; i < size; ++i) {
+        if (text[i] == checker::HOLE[0] && i + 1 < size && text[i + 1] == checker::HOLE[1]) {
+            const checker::VerdictNumber& n = verdict.numbers[number++];
+            out.add_decimal(n.negative, n.magnitude);
+            ++i;
+        } else {
+            out.add(&text[i], 1);
         }
     }
-    Text first, second;
-    outcome = Outcome::wrong_answer;
-    if (Reading r = line.reading(); r.take(checker::text::INVALID_EDGE) && r.number(first) && r.done()) {
-        meaning.add("edge number ").add(first);
-        const std::int32_t edges = checker::task_edge_count();
-        if (edges >= 1)
-            meaning.add(" is not one of the task's edges 1 .. ").add(static_cast<std::int64_t>(edges));
-        else
-            meaning.add(" is listed, and the task has no edges");
-        // The end-of-data test passes over only these four blanks: after the
-        // last number any other byte below 33 makes one more read, and a
-        // read at the end of the data yields 0.
-        if (first.size() == 1 && first.bytes()[0] == '0')
-            meaning.add(
-                "; a 0 is also read after the last number when a byte below 33 other than tab, line feed, "
-                "carriage return and space follows it, such as a NUL or a form feed");
-        return true;
-    }
-    first.clear();
-    if (Reading r = line.reading(); r.take(checker::text::EDGE_COUNT) && r.number(first) &&
-                                    r.take(checker::text::EDGE_COUNT_EXPECTED) && r.number(second) && r.done()) {
-        meaning.add("edges listed: ").add(first).add(", expected: ").add(second).add(", one less than the points");
-        return true;
-    }
-    first.clear();
-    second.clear();
-    if (Reading r = line.reading(); r.take(checker::text::COST) && r.number(first) &&
-                                    r.take(checker::text::COST_EXPECTED) && r.number(second) && r.done()) {
-        meaning.add("the listed edges cost ").add(first).add(", the reference costs ").add(second);
-        return true;
-    }
-    first.clear();
-    if (Reading r = line.reading();
-        r.take(checker::text::POINT) && r.number(first) && r.take(checker::text::POINT_UNREACHABLE) && r.done()) {
-        meaning.add("point ").add(first).add(
-            " is not reached: no listed edge touches it, or the listed edges do not join it to point 1");
-        return true;
-    }
-    first.clear();
-    if (Reading r = line.reading(); r.number(first) && r.take(checker::text::ACCEPTED) && r.done()) {
-        outcome = Outcome::accepted;
-        meaning.add("accepted");
-        return true;
-    }
-    return false;
 }
 
-// The verdict's own text: what follows the points and " - ", without the
-// blank that some texts end in.
-void add_verdict_text(const Whole& line, Text& out) {
-    std::int32_t from = 0;
-    while (from + 3 <= line.size &&
-           !(line.bytes[from] == ' ' && line.bytes[from + 1] == '-' && line.bytes[from + 2] == ' '))
-        ++from;
-    from = from + 3 <= line.size ? from + 3 : 0;
-    std::int32_t end = line.size;
-    while (end > from && line.bytes[end - 1] == ' ') --end;
-    out.add_cp1251(line.bytes + from, end - from);
+void add_invalid_edge_detail(const checker::Verdict& verdict, Text& out) {
+    const std::int32_t edges = checker::task_edge_count();
+    if (edges >= 1)
+        out.add(" is not one of the task's edges 1 .. ").add(static_cast<std::int64_t>(edges));
+    else
+        out.add(" is listed, and the task has no edges");
+    // The end-of-data test passes over only these four blanks: after the
+    // last number any other byte below 33 makes one more read, and a read at
+    // the end of the data yields 0.
+    if (verdict.numbers[0].magnitude == 0)
+        out.add(
+            "; a 0 is also read after the last number when a byte below 33 other than tab, line feed, carriage "
+            "return and space follows it, such as a NUL or a form feed");
+}
+
+constexpr Meaning MEANINGS[] = {
+    {VerdictKind::input_missing, Outcome::judge_failure, "the task input does not exist", nullptr},
+    {VerdictKind::output_missing, Outcome::wrong_answer, "the contestant output does not exist", nullptr},
+    {VerdictKind::answer_missing, Outcome::judge_failure, "the reference answer does not exist", nullptr},
+    {VerdictKind::input_unopenable, Outcome::judge_failure, "the task input cannot be opened", nullptr},
+    {VerdictKind::output_unopenable, Outcome::wrong_answer, "the contestant output cannot be opened", nullptr},
+    {VerdictKind::answer_unopenable, Outcome::judge_failure, "the reference answer cannot be opened", nullptr},
+    {VerdictKind::read_error, Outcome::presentation_error, "a token of the contestant output is not a 32-bit integer",
+     nullptr},
+    {VerdictKind::invalid_edge, Outcome::wrong_answer, "edge number {}", add_invalid_edge_detail},
+    {VerdictKind::edge_count, Outcome::wrong_answer, "edges listed: {}, expected: {}, one less than the points",
+     nullptr},
+    {VerdictKind::cost, Outcome::wrong_answer, "the listed edges cost {}, the reference costs {}", nullptr},
+    {VerdictKind::point_unreachable, Outcome::wrong_answer,
+     "point {} is not reached: no listed edge touches it, or the listed edges do not join it to point 1", nullptr},
+    {VerdictKind::accepted, Outcome::accepted, "accepted", nullptr},
+};
+
+constexpr bool meanings_in_kind_order() {
+    std::int32_t i = 0;
+    for (const Meaning& m : MEANINGS) {
+        if (static_cast<std::int32_t>(m.kind) != i++) return false;
+    }
+    return i == checker::VERDICT_KINDS;
+}
+static_assert(meanings_in_kind_order(), "one meaning per verdict kind, in the kind's order");
+
+// "TEXT (MEANING)": the verdict's own text, its points left out and
+// without the blank that some texts end in, and its meaning.
+void describe_verdict(const checker::Verdict& verdict, Judgement& out) {
+    const Meaning& meaning = MEANINGS[static_cast<std::int32_t>(verdict.kind)];
+    const checker::VerdictText& text = checker::text_of(verdict.kind);
+    std::int32_t size = text.utf8_size;
+    while (size > 0 && text.utf8[size - 1] == ' ') --size;
+    out.outcome = meaning.outcome;
+    add_filled(out.message, text.utf8, size, verdict);
+    out.message.add(" (");
+    const std::int32_t meaning_size = length(meaning.text);
+    add_filled(out.message, meaning.text, meaning_size, verdict);
+    if (meaning.detail != nullptr) meaning.detail(verdict, out.message);
+    out.message.add(")");
 }
 
 bool starts_with(const char* bytes, std::int32_t size, const char* prefix) {
@@ -201,23 +150,12 @@ void judge(const platform::capture::PassEnd& end, Judgement& out) {
         describe_stop(end, out.message);
         return;
     }
-    // A verdict is one line and CR LF.
-    Whole line{end.report, end.report_size};
-    if (!end.report_created || line.size < 2 || line.bytes[line.size - 2] != '\r' ||
-        line.bytes[line.size - 1] != '\n') {
-        out.message.add("the checker ended with status 0 and no verdict line");
+    const checker::Verdict* const verdict = checker::given_verdict();
+    if (verdict == nullptr) {
+        out.message.add("the checker ended with status 0 and no verdict");
         return;
     }
-    line.size -= 2;
-    Text meaning;
-    if (!read_verdict(line, out.outcome, meaning)) {
-        out.outcome = Outcome::judge_failure;
-        out.message.add("the checker gave a verdict line it has no meaning for: ");
-        add_verdict_text(line, out.message);
-        return;
-    }
-    add_verdict_text(line, out.message);
-    out.message.add(" (").add(meaning).add(")");
+    describe_verdict(*verdict, out);
 }
 
 }  // namespace adapters

@@ -6,6 +6,12 @@
 
 namespace adapters {
 
+inline std::int32_t length(const char* zero_ended) {
+    std::int32_t n = 0;
+    while (zero_ended[n] != '\0') ++n;
+    return n;
+}
+
 class Text {
 public:
     static constexpr std::int32_t MAX_BYTES = 8192;
@@ -20,8 +26,7 @@ public:
     }
     Text& add(const Text& t) { return add(t.bytes(), t.size()); }
     Text& add(std::int64_t v);
-    // Windows-1251 bytes as UTF-8.
-    Text& add_cp1251(const unsigned char* bytes, std::int32_t size);
+    Text& add_decimal(bool negative, std::uint64_t magnitude);
     // Bytes that are no text (0 to 31, 127) as "?": a line of a diagnostic
     // may quote what it was given.
     Text& add_printable(const char* bytes, std::int32_t size);

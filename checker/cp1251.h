@@ -28,7 +28,9 @@ struct Cp1251Text {
     std::int32_t size = 0;
 };
 
-MSTCHECK_CONSTEVAL unsigned char cp1251_byte(char32_t c) {
+// Constexpr rather than consteval, so that the texts of a table can be made
+// by it as well (verdicts.h); every text is a constant all the same.
+constexpr unsigned char cp1251_byte(char32_t c) {
     if (c < 0x80) return static_cast<unsigned char>(c);
     if (c >= U'А' && c <= U'я') return static_cast<unsigned char>(0xC0 + (c - U'А'));
     switch (c) {
@@ -47,10 +49,12 @@ MSTCHECK_CONSTEVAL unsigned char cp1251_byte(char32_t c) {
     }
 }
 
-template <class Char, std::size_t N>
-MSTCHECK_CONSTEVAL Cp1251Text<N> cp1251(const Char (&utf8)[N]) {
-    Cp1251Text<N> out;
-    for (std::size_t i = 0; i + 1 < N;) {
+// The N - 1 bytes of UTF8 (its final zero left out) into OUT, one byte per
+// letter; returns how many.
+template <class Char>
+constexpr std::int32_t cp1251_convert(const Char* utf8, std::size_t n, char* out) {
+    std::int32_t size = 0;
+    for (std::size_t i = 0; i + 1 < n;) {
         const auto b = static_cast<unsigned char>(utf8[i]);
         char32_t c = 0;
         if (b < 0x80) {
@@ -64,10 +68,17 @@ MSTCHECK_CONSTEVAL Cp1251Text<N> cp1251(const Char (&utf8)[N]) {
             i += 3;
         } else {
             letter_outside_the_basic_multilingual_plane();
-            return out;
+            return size;
         }
-        out.bytes[out.size++] = static_cast<char>(cp1251_byte(c));
+        out[size++] = static_cast<char>(cp1251_byte(c));
     }
+    return size;
+}
+
+template <class Char, std::size_t N>
+MSTCHECK_CONSTEVAL Cp1251Text<N> cp1251(const Char (&utf8)[N]) {
+    Cp1251Text<N> out;
+    out.size = cp1251_convert(utf8, N, out.bytes);
     return out;
 }
 

@@ -4,15 +4,12 @@
 
 #include "checker/graph.h"
 #include "checker/report.h"
+#include "checker/state.h"
 #include "checker/verify.h"
 #include "textio/number.h"
 #include "textio/runtime.h"
 
 namespace checker {
-
-char INPUT[textio::NAME_MAX_BYTES + 1];
-char OUTPUT[textio::NAME_MAX_BYTES + 1];
-char ANSWER[textio::NAME_MAX_BYTES + 1];
 
 namespace {
 
@@ -25,38 +22,42 @@ constexpr std::int32_t PTS_MAX = 32767;
     if (!textio::command_argument(i, name)) textio::stop_long_name(i, __builtin_return_address(0));
 }
 
-void open_or_give_verdict(textio::TextFile& f, const char* name, const VerdictLine& unopenable) {
+void open_or_give_verdict(textio::TextFile& f, const char* name, VerdictKind unopenable) {
     textio::open_for_reading(f, name);
-    if (textio::take_io_error() != 0) REP(unopenable);
+    if (textio::take_io_error() != 0) REP(rejection(unopenable));
 }
 
 }  // namespace
 
 void run() {
     const char* const table_pass = std::getenv("MSTCHECK_TABLE_PASS");
-    table_pass_forced = table_pass != nullptr && table_pass[0] == '1' && table_pass[1] == '\0';
+    state.table_pass_forced = table_pass != nullptr && table_pass[0] == '1' && table_pass[1] == '\0';
     char argument[textio::ARGUMENT_MAX_BYTES + 1];
     textio::command_argument(1, argument);
     const std::int32_t points = textio::integer_from_argument(argument);
     if (points < PTS_MIN || points > PTS_MAX) textio::stop_range();
-    PTS = static_cast<std::int16_t>(points);
+    state.PTS = static_cast<std::int16_t>(points);
 
-    take_file_name(2, INPUT);
-    take_file_name(3, OUTPUT);
-    take_file_name(4, ANSWER);
+    take_file_name(2, state.INPUT);
+    take_file_name(3, state.OUTPUT);
+    take_file_name(4, state.ANSWER);
 
     // Every existence test comes before the first open: a missing answer is
     // reported even when the task input exists but cannot be opened.
-    if (!textio::file_exists(INPUT)) REP(text::INPUT_MISSING);
-    if (!textio::file_exists(OUTPUT)) REP(text::OUTPUT_MISSING);
-    if (!textio::file_exists(ANSWER)) REP(text::ANSWER_MISSING);
+    if (!textio::file_exists(state.INPUT)) REP(rejection(VerdictKind::input_missing));
+    if (!textio::file_exists(state.OUTPUT)) REP(rejection(VerdictKind::output_missing));
+    if (!textio::file_exists(state.ANSWER)) REP(rejection(VerdictKind::answer_missing));
 
-    open_or_give_verdict(F0, INPUT, text::INPUT_UNOPENABLE);
-    open_or_give_verdict(F1, OUTPUT, text::OUTPUT_UNOPENABLE);
-    open_or_give_verdict(F2, ANSWER, text::ANSWER_UNOPENABLE);
+    open_or_give_verdict(state.F0, state.INPUT, VerdictKind::input_unopenable);
+    open_or_give_verdict(state.F1, state.OUTPUT, VerdictKind::output_unopenable);
+    open_or_give_verdict(state.F2, state.ANSWER, VerdictKind::answer_unopenable);
 
     read_task();
     verify_output();
 }
+
+const Verdict* given_verdict() { return state.verdict_given ? &state.given : nullptr; }
+
+std::int32_t task_edge_count() { return state.NE; }
 
 }  // namespace checker

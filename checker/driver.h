@@ -7,15 +7,19 @@
 // end in the fatal diagnostic on standard output and status 217 instead.
 #pragma once
 
-#include "textio/textfile.h"
+#include <cstdint>
+
+#include "checker/verdicts.h"
 
 namespace checker {
 
-extern char INPUT[textio::NAME_MAX_BYTES + 1];
-extern char OUTPUT[textio::NAME_MAX_BYTES + 1];
-extern char ANSWER[textio::NAME_MAX_BYTES + 1];
-
 // From the arguments to the verdict.
 [[noreturn]] void run();
+
+// What the pass tells an adapter once it has ended. The verdict that REP
+// wrote, null when none was (the pass stopped); and the number of edges the
+// task gave (NE), which names the valid edge numbers.
+const Verdict* given_verdict();
+std::int32_t task_edge_count();
 
 }  // namespace checker

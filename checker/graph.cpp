@@ -3,50 +3,28 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "checker/recording.h"
-#include "checker/report.h"
+#include "checker/state.h"
 #include "checker/verify.h"
 #include "textio/runtime.h"
 
 namespace checker {
 
-EDGE* E = nullptr;
-std::int32_t E_LAST = 0;
-bool table_pass_forced = false;
-std::int32_t NV = 0;
-std::int32_t NE = 0;
-
-std::int32_t task_edge_count() { return NE; }
-std::uint64_t W0 = 0;
-std::int32_t K = 0;
-std::int32_t NT = 0;
-Recording<REFERENCE_CALLS_MAX> REFERENCE_CALLS;
-Recording<OUTPUT_CALLS_MAX> OUTPUT_CALLS;
-
 namespace {
 
-// The lines that the streaming pass keeps: the numbers that the reference
-// answer and the contestant output give, ascending and each once by the
-// time the edge lines are read, followed by a number that no line has; and
-// each line's entry, all zero until the reading reaches the line.
-constexpr std::int32_t KEPT_MAX = (NV_MAX - 1) + LISTINGS_MAX;
-std::int32_t kept_numbers[KEPT_MAX + 1];
-EDGE kept_edges[KEPT_MAX];
-std::int32_t kept_count = 0;
-
 EDGE kept_edge(std::int32_t k) {
-    const std::int32_t* const first = kept_numbers;
-    const std::int32_t* const end = first + kept_count;
+    const std::int32_t* const first = state.kept_numbers;
+    const std::int32_t* const end = first + state.kept_count;
     const std::int32_t* const at = std::lower_bound(first, end, k);
-    return at != end && *at == k ? kept_edges[at - first] : EDGE{};
+    return at != end && *at == k ? state.kept_edges[at - first] : EDGE{};
 }
 
 // Each number once, in the order of the edge lines.
 void sort_kept_lines() {
-    std::sort(kept_numbers, kept_numbers + kept_count);
-    kept_count = static_cast<std::int32_t>(std::unique(kept_numbers, kept_numbers + kept_count) - kept_numbers);
-    kept_numbers[kept_count] = INT32_MAX;
-    std::fill(kept_edges, kept_edges + kept_count, EDGE{});
+    std::int32_t* const numbers = state.kept_numbers;
+    std::sort(numbers, numbers + state.kept_count);
+    state.kept_count = static_cast<std::int32_t>(std::unique(numbers, numbers + state.kept_count) - numbers);
+    numbers[state.kept_count] = INT32_MAX;
+    std::fill(state.kept_edges, state.kept_edges + state.kept_count, EDGE{});
 }
 
 // Inlined into the loop: a call per edge line would cost the line its
@@ -62,9 +40,9 @@ void sort_kept_lines() {
 // Entries 1 .. E_LAST are about to be written, every one of them unless a
 // stop ends the run first.
 void take_edge_table() {
-    E_LAST = table_last(NE);
-    E = static_cast<EDGE*>(textio::take_table((static_cast<std::size_t>(E_LAST) + 1) * sizeof(EDGE)));
-    if (E == nullptr) textio::stop_out_of_memory();
+    state.E_LAST = table_last(state.NE);
+    state.E = static_cast<EDGE*>(textio::take_table((static_cast<std::size_t>(state.E_LAST) + 1) * sizeof(EDGE)));
+    if (state.E == nullptr) textio::stop_out_of_memory();
 }
 
 // Edge line K into the table; true when it leaves only zeros to read. Past
@@ -80,24 +58,20 @@ void take_edge_table() {
 
 // The edge lines 1 .. LAST of F0; the reader and the line index live in
 // registers. E comes as TABLE, in a register too: the reader's calls could
-// change E as far as the compiler knows. Returns the line index where the
-// reading ended: LAST + 1 after every line, else the line that left only
-// zeros.
-std::int32_t read_edge_lines(EDGE* const table, const std::int32_t last) {
-    textio::LineOfThreeReader lines(F0);
+// change E as far as the compiler knows.
+void read_edge_lines(EDGE* const table, const std::int32_t last) {
+    textio::LineOfThreeReader lines(state.F0);
     std::int32_t k = 1;
     while (k <= last && !store_edge_line(table, k, lines.next(), lines)) ++k;
-    return k;
 }
 
 #if MSTCHECK_SSE2_LINES
 // The same loop by the SSE2 step. Only code built for SSE2 can inline that
 // step, so the loop has this copy of its own.
-[[MSTCHECK_SSE2_TARGET]] std::int32_t read_edge_lines_sse2(EDGE* const table, const std::int32_t last) {
-    textio::LineOfThreeReader lines(F0);
+[[MSTCHECK_SSE2_TARGET]] void read_edge_lines_sse2(EDGE* const table, const std::int32_t last) {
+    textio::LineOfThreeReader lines(state.F0);
     std::int32_t k = 1;
     while (k <= last && !store_edge_line(table, k, lines.next_sse2(), lines)) ++k;
-    return k;
 }
 #endif
 
@@ -114,13 +88,13 @@ bool sse2_lines() {
 void read_edges() {
 #if MSTCHECK_SSE2_LINES
     if (sse2_lines())
-        K = read_edge_lines_sse2(E, NE);
+        read_edge_lines_sse2(state.E, state.NE);
     else
 #endif
-        K = read_edge_lines(E, NE);
+        read_edge_lines(state.E, state.NE);
     // Here with NE above NE_MAX only when reading ended on only zeros left:
     // line NE_MAX + 1 would still have stopped the run.
-    if (NE > NE_MAX) textio::stop_range();
+    if (state.NE > NE_MAX) textio::stop_range();
 }
 
 // The table pass's checks of a line it has read, in their order: its index,
@@ -136,15 +110,14 @@ void read_edges() {
 }
 
 // The edge lines 1 .. NE of F0, of which only the kept ones are read in
-// full; returns where the reading ended, as read_edge_lines does. The next
-// kept number stays above every line passed over, so its test is the only
-// one between two usual lines.
-std::int32_t stream_edge_lines(const std::int32_t last) {
-    textio::LineOfThreeReader lines(F0);
-    const std::int32_t* next_kept = kept_numbers;
-    EDGE* entry = kept_edges;
-    std::int32_t k = 1;
-    for (; k <= last; ++k) {
+// full; like read_edge_lines it ends early once only zeros are left. The
+// next kept number stays above every line passed over, so its test is the
+// only one between two usual lines.
+void stream_edge_lines(const std::int32_t last) {
+    textio::LineOfThreeReader lines(state.F0);
+    const std::int32_t* next_kept = state.kept_numbers;
+    EDGE* entry = state.kept_edges;
+    for (std::int32_t k = 1; k <= last; ++k) {
         if (k == *next_kept) {
             const textio::LineOfThree line = lines.next();
             check_line(k, line);
@@ -158,17 +131,15 @@ std::int32_t stream_edge_lines(const std::int32_t last) {
         }
         if (lines.only_zeros_left()) break;
     }
-    return k;
 }
 
 #if MSTCHECK_SSE2_LINES
 // The same loop by the SSE2 steps, in a copy of its own as above.
-[[MSTCHECK_SSE2_TARGET]] std::int32_t stream_edge_lines_sse2(const std::int32_t last) {
-    textio::LineOfThreeReader lines(F0);
-    const std::int32_t* next_kept = kept_numbers;
-    EDGE* entry = kept_edges;
-    std::int32_t k = 1;
-    for (; k <= last; ++k) {
+[[MSTCHECK_SSE2_TARGET]] void stream_edge_lines_sse2(const std::int32_t last) {
+    textio::LineOfThreeReader lines(state.F0);
+    const std::int32_t* next_kept = state.kept_numbers;
+    EDGE* entry = state.kept_edges;
+    for (std::int32_t k = 1; k <= last; ++k) {
         if (k == *next_kept) {
             const textio::LineOfThree line = lines.next_sse2();
             check_line(k, line);
@@ -182,36 +153,35 @@ std::int32_t stream_edge_lines(const std::int32_t last) {
         }
         if (lines.only_zeros_left()) break;
     }
-    return k;
 }
 #endif
 
 void stream_edges() {
-    E = nullptr;
-    E_LAST = 0;
+    state.E = nullptr;
+    state.E_LAST = 0;
     sort_kept_lines();
 #if MSTCHECK_SSE2_LINES
     if (sse2_lines())
-        K = stream_edge_lines_sse2(NE);
+        stream_edge_lines_sse2(state.NE);
     else
 #endif
-        K = stream_edge_lines(NE);
-    if (NE > NE_MAX) textio::stop_range();
+        stream_edge_lines(state.NE);
+    if (state.NE > NE_MAX) textio::stop_range();
 }
 
 void add_reference_costs() {
-    W0 = 0;
+    state.W0 = 0;
     std::int32_t count = 0;
-    if (__builtin_sub_overflow(NV, 1, &count)) textio::stop_overflow();
-    for (NT = 1; NT <= count; ++NT) {
-        K = REFERENCE_CALLS.read_signed(F2);
+    if (__builtin_sub_overflow(state.NV, 1, &count)) textio::stop_overflow();
+    for (std::int32_t read = 1; read <= count; ++read) {
+        const std::int32_t K = state.reference_calls.read_signed(state.F2);
         if (K < 0 || K > NE_MAX) textio::stop_range();
         const std::int32_t cost = edge(K).W;
         if (cost < 0) textio::stop_range();
-        if (__builtin_add_overflow(W0, static_cast<std::uint64_t>(cost), &W0)) textio::stop_overflow();
+        if (__builtin_add_overflow(state.W0, static_cast<std::uint64_t>(cost), &state.W0)) textio::stop_overflow();
         // From here on every number reads as 0, naming entry 0 of cost 0: the
         // total can no longer change, nor can any check fail.
-        if (REFERENCE_CALLS.reads_only_zeros(F2)) break;
+        if (state.reference_calls.reads_only_zeros(state.F2)) break;
     }
 }
 
@@ -222,11 +192,11 @@ void add_reference_costs() {
 // contestant output, as either the run stops or the error stays pending
 // until the verdict, which it turns into a fatal stop.
 bool read_reference_ahead() {
-    for (std::int32_t i = 1; i <= NV - 1; ++i) {
-        const std::int32_t k = REFERENCE_CALLS.read_signed_ahead(F2);
+    for (std::int32_t i = 1; i <= state.NV - 1; ++i) {
+        const std::int32_t k = state.reference_calls.read_signed_ahead(state.F2);
         keep_line(k);
         if (textio::io_error != 0 || k < 0 || k > NE_MAX) return false;
-        if (REFERENCE_CALLS.reads_only_zeros_ahead(F2)) return textio::io_error == 0;
+        if (state.reference_calls.reads_only_zeros_ahead(state.F2)) return textio::io_error == 0;
     }
     return true;
 }
@@ -234,13 +204,13 @@ bool read_reference_ahead() {
 }  // namespace
 
 EDGE edge(std::int32_t k) {
-    if (E != nullptr) return k <= E_LAST ? E[k] : EDGE{};
+    if (state.E != nullptr) return k <= state.E_LAST ? state.E[k] : EDGE{};
     return kept_edge(k);
 }
 
 void keep_line(std::int32_t k) {
     // Any other entry is zero whatever the lines hold.
-    if (k >= 1 && k <= NE && k <= NE_MAX) kept_numbers[kept_count++] = k;
+    if (k >= 1 && k <= state.NE && k <= NE_MAX) state.kept_numbers[state.kept_count++] = k;
 }
 
 // The streaming pass is exact where the judging, in its order, can be run
@@ -252,13 +222,13 @@ void keep_line(std::int32_t k) {
 // then takes up the reading where the record ends: nothing is read twice,
 // and a stream that cannot go back (a judge's pipe) is judged the same way.
 void read_task() {
-    const TaskSize size = read_task_size(F0);
-    NV = size.nv;
-    NE = size.ne;
-    REFERENCE_CALLS.clear();
-    OUTPUT_CALLS.clear();
-    kept_count = 0;
-    bool streamed = !table_pass_forced && textio::io_error == 0 && NV >= 1 && NV <= NV_MAX;
+    const TaskSize size = read_task_size(state.F0);
+    state.NV = size.nv;
+    state.NE = size.ne;
+    state.reference_calls.clear();
+    state.output_calls.clear();
+    state.kept_count = 0;
+    bool streamed = !state.table_pass_forced && textio::io_error == 0 && state.NV >= 1 && state.NV <= NV_MAX;
     if (streamed) {
         const bool output_reached = read_reference_ahead();
         // The pending error goes back to where it arose: the calls handed
@@ -275,9 +245,9 @@ void read_task() {
         take_edge_table();
         read_edges();
     }
-    textio::close(F0);
+    textio::close(state.F0);
     add_reference_costs();
-    textio::close(F2);
+    textio::close(state.F2);
 }
 
 }  // namespace checker

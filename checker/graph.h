@@ -57,24 +57,10 @@ constexpr std::int32_t table_last(std::int32_t ne) { return ne < 0 ? 0 : ne < NE
 // lines once, keeping only the lines that those numbers name; every other
 // line needs no more than what any reading of it would show, that it reads
 // without an error to end points that fit. The table pass keeps every line,
-// in memory taken for entries 0 .. E_LAST once NE is known (E; null when
-// the streaming pass read the task). The streaming pass is taken whenever
-// it can be exact (read_task), and both end in the same verdict or stop.
+// in memory taken for entries 0 .. E_LAST once NE is known (state.h). The
+// streaming pass is taken whenever it can be exact (read_task), and both
+// end in the same verdict or stop.
 EDGE edge(std::int32_t k);
-extern EDGE* E;
-extern std::int32_t E_LAST;
-// For the tests and the benchmark only, never for judging: every run takes
-// the table pass. Set from the environment at the start of a run
-// (driver.cpp), MSTCHECK_TABLE_PASS=1.
-extern bool table_pass_forced;
-extern std::int32_t NV;
-extern std::int32_t NE;
-// What the pass tells an adapter of the task once it has ended: the number
-// of edges the task gave (NE), which names the valid edge numbers.
-std::int32_t task_edge_count();
-extern std::uint64_t W0;  // reference cost
-extern std::int32_t K;
-extern std::int32_t NT;
 
 // Reads the task from F0 and adds the costs of the edges F2 names into W0;
 // closes both, and leaves F1 as the verifier gets it. A malformed number

@@ -89,8 +89,4 @@ private:
     std::int32_t next_ = 0;
 };
 
-// In graph.cpp.
-extern Recording<REFERENCE_CALLS_MAX> REFERENCE_CALLS;
-extern Recording<OUTPUT_CALLS_MAX> OUTPUT_CALLS;
-
 }  // namespace checker

@@ -1,13 +1,9 @@
 #include "checker/report.h"
 
+#include "checker/state.h"
+#include "textio/runtime.h"
+
 namespace checker {
-
-std::int16_t PTS = 0;
-
-textio::TextFile F0;
-textio::TextFile F1;
-textio::TextFile F2;
-textio::TextFile F;
 
 namespace {
 
@@ -17,13 +13,15 @@ constexpr char REPORT_NAME[] = "report";
 
 [[gnu::noinline]] void REP(const VerdictLine& MSG) {
     const void* caller = __builtin_return_address(0);
-    textio::open_for_writing(F, REPORT_NAME);
+    state.given = MSG.verdict();
+    state.verdict_given = true;
+    textio::open_for_writing(state.F, REPORT_NAME);
     textio::io_check(caller);
-    textio::write_bytes(F, MSG.bytes(), MSG.size());
+    textio::write_bytes(state.F, MSG.bytes(), MSG.size());
     textio::io_check(caller);
-    textio::write_line_end(F);
+    textio::write_line_end(state.F);
     textio::io_check(caller);
-    textio::close(F);
+    textio::close(state.F);
     textio::io_check(caller);
     textio::halt(0);
 }

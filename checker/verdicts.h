@@ -1,73 +1,167 @@
-// Every text of the report, and the verdict line that carries one.
+// Every verdict of the checker: its kind and numbers where it is made, one
+// table of its texts, and the verdict line that REP writes from it. The
+// adapters take the same verdict and the same texts, so a verdict is never
+// read back from its bytes.
 #pragma once
 
 #include <cstdint>
 
 #include "checker/cp1251.h"
 
-namespace checker::text {
-
-inline constexpr auto INPUT_MISSING = cp1251(u8"0 - Вхідний файл не існує");
-inline constexpr auto OUTPUT_MISSING = cp1251(u8"0 - Вихідний файл не існує");
-inline constexpr auto ANSWER_MISSING = cp1251(u8"0 - Файл відповіді не існує");
-inline constexpr auto INPUT_UNOPENABLE = cp1251(u8"0 - Неможливо відкрити вхідний файл");
-inline constexpr auto OUTPUT_UNOPENABLE = cp1251(u8"0 - Неможливо відкрити вихідний файл");
-inline constexpr auto ANSWER_UNOPENABLE = cp1251(u8"0 - Неможливо відкрити файл відповіді");
-
-inline constexpr auto READ_ERROR = cp1251(u8"0 - помилка зчитування вихідного файлу");
-inline constexpr auto INVALID_EDGE = cp1251(u8"0 - неприпустимий номер ребра ");
-inline constexpr auto EDGE_COUNT = cp1251(u8"0 - Кількість ребер ");
-inline constexpr auto EDGE_COUNT_EXPECTED = cp1251(u8" відмінна від ");
-inline constexpr auto COST = cp1251(u8"0 - Сума витрат ");
-inline constexpr auto COST_EXPECTED = cp1251(u8" відмінна від очікуваної ");
-inline constexpr auto POINT = cp1251(u8"0 - Пункт ");
-inline constexpr auto POINT_UNREACHABLE = cp1251(u8" недосяжний ");
-inline constexpr auto ACCEPTED = cp1251(u8" - Все гаразд");
-
-}  // namespace checker::text
-
 namespace checker {
 
-inline constexpr std::int32_t MSG_MAX_BYTES = 255;
+enum class VerdictKind : std::uint8_t {
+    input_missing,
+    output_missing,
+    answer_missing,
+    input_unopenable,
+    output_unopenable,
+    answer_unopenable,
+    read_error,
+    invalid_edge,
+    edge_count,
+    cost,
+    point_unreachable,
+    accepted,
+};
+inline constexpr std::int32_t VERDICT_KINDS = static_cast<std::int32_t>(VerdictKind::accepted) + 1;
 
-// A verdict line: points, " - ", text; at most 255 bytes of Windows-1251.
+// A number in a verdict: the cost totals are unsigned 64-bit, every other
+// number signed.
+struct VerdictNumber {
+    bool negative = false;
+    std::uint64_t magnitude = 0;
+};
+
+constexpr VerdictNumber verdict_number(std::int64_t v) {
+    return {v < 0, v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v)};
+}
+constexpr VerdictNumber verdict_number(std::int32_t v) { return verdict_number(static_cast<std::int64_t>(v)); }
+constexpr VerdictNumber verdict_number(std::uint64_t v) { return {false, v}; }
+
+inline constexpr std::int32_t VERDICT_NUMBERS_MAX = 2;
+
+struct Verdict {
+    VerdictKind kind = VerdictKind::input_missing;
+    std::int16_t points = 0;  // PTS when accepted, else 0
+    // In the order of the holes of the kind's text.
+    VerdictNumber numbers[VERDICT_NUMBERS_MAX] = {};
+};
+
+// Every verdict but one gives no points.
+constexpr Verdict rejection(VerdictKind kind, VerdictNumber first = {}, VerdictNumber second = {}) {
+    return {kind, 0, {first, second}};
+}
+constexpr Verdict acceptance(std::int16_t points) { return {VerdictKind::accepted, points, {}}; }
+
+// A verdict's text in both of its encodings: Windows-1251 for the report,
+// UTF-8 for the adapters' messages. HOLE marks where a number goes.
+inline constexpr char HOLE[] = "{}";
+inline constexpr std::int32_t TEXT_MAX_BYTES = 96;
+
+struct VerdictText {
+    VerdictKind kind;
+    Cp1251Text<TEXT_MAX_BYTES> cp1251;
+    char utf8[TEXT_MAX_BYTES];
+    std::int32_t utf8_size;
+    std::int32_t holes;
+};
+
+// Never defined and not constexpr, as in cp1251.h: a text too long for its
+// row stops the build.
+void verdict_text_longer_than_its_row();
+
+template <class Char, std::size_t N>
+MSTCHECK_CONSTEVAL VerdictText verdict_text(VerdictKind kind, const Char (&utf8)[N]) {
+    VerdictText t{kind, {}, {}, 0, 0};
+    if (N > TEXT_MAX_BYTES) verdict_text_longer_than_its_row();
+    t.cp1251.size = cp1251_convert(utf8, N, t.cp1251.bytes);
+    for (std::size_t i = 0; i + 1 < N; ++i) {
+        t.utf8[i] = static_cast<char>(utf8[i]);
+        if (i >= 1 && utf8[i - 1] == HOLE[0] && utf8[i] == HOLE[1]) ++t.holes;
+    }
+    t.utf8_size = static_cast<std::int32_t>(N - 1);
+    return t;
+}
+
+// One row per kind, in the kind's order. The line is the points, " - " and
+// the text.
+inline constexpr VerdictText VERDICT_TEXTS[] = {
+    verdict_text(VerdictKind::input_missing, u8"Вхідний файл не існує"),
+    verdict_text(VerdictKind::output_missing, u8"Вихідний файл не існує"),
+    verdict_text(VerdictKind::answer_missing, u8"Файл відповіді не існує"),
+    verdict_text(VerdictKind::input_unopenable, u8"Неможливо відкрити вхідний файл"),
+    verdict_text(VerdictKind::output_unopenable, u8"Неможливо відкрити вихідний файл"),
+    verdict_text(VerdictKind::answer_unopenable, u8"Неможливо відкрити файл відповіді"),
+    verdict_text(VerdictKind::read_error, u8"помилка зчитування вихідного файлу"),
+    verdict_text(VerdictKind::invalid_edge, u8"неприпустимий номер ребра {}"),
+    verdict_text(VerdictKind::edge_count, u8"Кількість ребер {} відмінна від {}"),
+    verdict_text(VerdictKind::cost, u8"Сума витрат {} відмінна від очікуваної {}"),
+    verdict_text(VerdictKind::point_unreachable, u8"Пункт {} недосяжний "),
+    verdict_text(VerdictKind::accepted, u8"Все гаразд"),
+};
+inline constexpr char POINTS_SEPARATOR[] = " - ";
+
+constexpr const VerdictText& text_of(VerdictKind kind) { return VERDICT_TEXTS[static_cast<std::int32_t>(kind)]; }
+
+constexpr bool texts_in_kind_order() {
+    std::int32_t i = 0;
+    for (const VerdictText& t : VERDICT_TEXTS) {
+        if (static_cast<std::int32_t>(t.kind) != i++ || t.holes > VERDICT_NUMBERS_MAX) return false;
+    }
+    return i == VERDICT_KINDS;
+}
+static_assert(texts_in_kind_order(), "one text per verdict kind, in the kind's order, with at most two numbers");
+
+inline constexpr std::int32_t MSG_MAX_BYTES = 255;
+// Twenty digits and a minus, the most a number takes.
+inline constexpr std::int32_t NUMBER_MAX_BYTES = 21;
+
+constexpr bool every_line_fits() {
+    for (const VerdictText& t : VERDICT_TEXTS) {
+        const std::int32_t points = NUMBER_MAX_BYTES + sizeof POINTS_SEPARATOR - 1;
+        if (points + t.cp1251.size + t.holes * (NUMBER_MAX_BYTES - 2) > MSG_MAX_BYTES) return false;
+    }
+    return true;
+}
+static_assert(every_line_fits(), "a verdict line is at most 255 bytes, whatever its numbers");
+
+// The verdict line: points, " - ", text with the numbers in its holes; at
+// most MSG_MAX_BYTES of Windows-1251 (every_line_fits), with the verdict it
+// was written from.
 class VerdictLine {
 public:
-    VerdictLine() = default;
-    template <std::size_t N>
-    VerdictLine(const Cp1251Text<N>& t) {
-        append(t);
-    }  // NOLINT: a whole line as it stands
-
-    template <std::size_t N>
-    VerdictLine& append(const Cp1251Text<N>& t) {
-        for (std::int32_t i = 0; i < t.size; ++i) put(t.bytes[i]);
-        return *this;
+    VerdictLine(const Verdict& v) : verdict_(v) {  // NOLINT: every verdict is a line
+        append(verdict_number(static_cast<std::int64_t>(v.points)));
+        for (std::int32_t i = 0; POINTS_SEPARATOR[i] != '\0'; ++i) bytes_[size_++] = POINTS_SEPARATOR[i];
+        const Cp1251Text<TEXT_MAX_BYTES>& text = text_of(v.kind).cp1251;
+        std::int32_t number = 0;
+        for (std::int32_t i = 0; i < text.size; ++i) {
+            if (text.bytes[i] == HOLE[0] && i + 1 < text.size && text.bytes[i + 1] == HOLE[1]) {
+                append(v.numbers[number++]);
+                ++i;
+            } else {
+                bytes_[size_++] = text.bytes[i];
+            }
+        }
     }
-    VerdictLine& append(std::int64_t v) {
-        if (v < 0) put('-');
-        return append_magnitude(v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v));
-    }
-    VerdictLine& append(std::int32_t v) { return append(static_cast<std::int64_t>(v)); }
-    VerdictLine& append(std::uint64_t v) { return append_magnitude(v); }
 
     const char* bytes() const { return bytes_; }
     std::int32_t size() const { return size_; }
+    const Verdict& verdict() const { return verdict_; }
 
 private:
-    VerdictLine& append_magnitude(std::uint64_t v) {
+    void append(const VerdictNumber& n) {
+        if (n.negative) bytes_[size_++] = '-';
         char digits[20];
-        std::int32_t n = 0;
-        do digits[n++] = static_cast<char>('0' + v % 10);
+        std::int32_t count = 0;
+        std::uint64_t v = n.magnitude;
+        do digits[count++] = static_cast<char>('0' + v % 10);
         while ((v /= 10) != 0);
-        while (n > 0) put(digits[--n]);
-        return *this;
-    }
-    // Every line the checker builds is far shorter than the limit.
-    void put(char c) {
-        if (size_ < MSG_MAX_BYTES) bytes_[size_++] = c;
+        while (count > 0) bytes_[size_++] = digits[--count];
     }
 
+    Verdict verdict_;
     char bytes_[MSG_MAX_BYTES];
     std::int32_t size_ = 0;
 };

@@ -2,15 +2,7 @@
 // of any kind between them. Ends in REP or in a fatal stop.
 #pragma once
 
-#include <cstdint>
-
-#include "checker/graph.h"
-
 namespace checker {
-
-// Set while no listed edge has touched the point; 1 .. NV_MAX.
-extern bool U[NV_MAX + 1];
-extern std::uint64_t W;  // contestant cost
 
 [[noreturn]] void verify_output();
 

@@ -3,8 +3,9 @@
 // inside their process.
 //
 // platform_capture.cpp takes the place of the report side and the exit of
-// platform.h: create_for_writing gives a handle to a buffer in memory, write
-// appends to it, close of that handle does nothing, write_standard_output
+// platform.h: create_for_writing gives a handle that takes the report's
+// bytes and drops them (the adapter asks the pass for its verdict), close
+// of that handle does nothing, write_standard_output
 // collects the diagnostic, command_argument gives the arguments the adapter
 // set for the pass, and exit_process hands all of it to the adapter instead
 // of ending the process. The contestant output may come as a handle the
@@ -59,12 +60,9 @@ void system_write_standard_output(const char* text, std::int32_t size);
 
 namespace capture {
 
-// What a pass hands over where the plain checker would have written the
-// report, standard output and its exit status.
+// What a pass hands over where the plain checker would have written
+// standard output and its exit status.
 struct PassEnd {
-    bool report_created;          // create_for_writing was reached
-    const unsigned char* report;  // the report's bytes, line end included
-    std::int32_t report_size;
     const char* diagnostic;  // what went to standard output
     std::int32_t diagnostic_size;
     std::int32_t status;  // 0 after a verdict, 217 after a fatal stop

@@ -109,8 +109,9 @@ void close(Handle h);
 bool tell(Handle h, std::int64_t& offset);
 bool seek(Handle h, std::int64_t offset);
 
-// SIZE bytes of fresh zeroed memory, taken once and kept until the process
-// ends; null when the system cannot give them (an address-space limit).
+// SIZE bytes of fresh zeroed memory, kept until the process ends or given
+// back with release_block_memory; null when the system cannot give them (an
+// address-space limit).
 void* zeroed_memory(std::size_t size);
 
 // The huge page of x86-64 and arm64: the smallest table worth one.

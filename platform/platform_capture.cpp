@@ -1,7 +1,7 @@
 // The report side, the arguments, the contestant output given as a handle
 // and the exit of platform.h in the capture build (capture.h): the pass's
-// report goes into memory, its diagnostic likewise, and its exit to the
-// adapter. No operating-system header: every
+// report is taken and dropped (the adapter takes the verdict from the pass
+// itself), its diagnostic goes into memory, and its exit to the adapter. No operating-system header: every
 // handle but the report's goes on to the system's own functions.
 #include "platform/capture.h"
 
@@ -10,8 +10,6 @@ namespace {
 
 // No file handle of either system has this value, nor has NO_HANDLE.
 constexpr Handle REPORT_HANDLE = -2;
-// A verdict line is at most 255 bytes and its line end 2.
-constexpr std::int32_t REPORT_MAX_BYTES = 512;
 // Five lines of at most 514 bytes each.
 constexpr std::int32_t DIAGNOSTIC_MAX_BYTES = 4096;
 constexpr std::int32_t PASS_ARGUMENTS_MAX = 4;
@@ -31,9 +29,6 @@ std::int32_t opens = 0;
 
 bool is_output(std::int32_t& asked) { return ++asked == OUTPUT_ORDER && output_handle != NO_HANDLE; }
 
-bool report_created = false;
-unsigned char report[REPORT_MAX_BYTES];
-std::int32_t report_size = 0;
 char diagnostic[DIAGNOSTIC_MAX_BYTES];
 std::int32_t diagnostic_size = 0;
 
@@ -61,19 +56,10 @@ bool command_argument(int i, char (&out)[256]) {
 }
 
 // The pass creates nothing but its report.
-Handle create_for_writing(const char*, std::uint16_t&) {
-    report_created = true;
-    report_size = 0;
-    return REPORT_HANDLE;
-}
+Handle create_for_writing(const char*, std::uint16_t&) { return REPORT_HANDLE; }
 
 bool write(Handle h, const unsigned char* from, std::int32_t size) {
-    if (h != REPORT_HANDLE) return system_write(h, from, size);
-    if (size < 0 || size > REPORT_MAX_BYTES - report_size) return false;
-    unsigned char* const to = report + report_size;
-    for (std::int32_t i = 0; i < size; ++i) to[i] = from[i];
-    report_size += size;
-    return true;
+    return h == REPORT_HANDLE || system_write(h, from, size);
 }
 
 void close(Handle h) {
@@ -89,7 +75,7 @@ void write_standard_output(const char* text, std::int32_t size) {
     if (finish != nullptr) {
         const capture::Finish once = finish;
         finish = nullptr;
-        once({report_created, report, report_size, diagnostic, diagnostic_size, status});
+        once({diagnostic, diagnostic_size, status});
     }
     // An end before any pass (a fault in the adapter itself) goes out as the
     // plain checker's would.

@@ -28,6 +28,8 @@ void* take_table(std::size_t size) {
     return size <= SIZE_MAX - platform::HUGE_PAGE_BYTES ? platform::block_memory(table_bytes(size)) : nullptr;
 }
 
+void give_back_table(void* table, std::size_t size) { platform::release_block_memory(table, table_bytes(size)); }
+
 bool command_argument(int i, char (&out)[ARGUMENT_MAX_BYTES + 1]) { return platform::command_argument(i, out); }
 
 namespace {

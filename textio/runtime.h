@@ -45,9 +45,11 @@ std::uint16_t take_io_error();
 // system has them; every page is taken as the writes reach it.
 void* take_table(std::size_t size);
 // The memory that take_table takes for SIZE bytes: more for a block, whose
-// size is a whole number of huge pages. A harness that runs many passes in
-// one process gives that back.
+// size is a whole number of huge pages.
 std::size_t table_bytes(std::size_t size);
+// Gives back what take_table took for SIZE bytes: for a harness that runs
+// many passes in one process.
+void give_back_table(void* table, std::size_t size);
 
 // A value that does not fit where it goes, or an index outside its table.
 [[noreturn]] void stop_range();

@@ -40,9 +40,8 @@
 #include <vector>
 
 #include "checker/driver.h"
-#include "checker/graph.h"
-#include "checker/report.h"
-#include "checker/verify.h"
+#include "checker/state.h"
+#include "checker/verdicts.h"
 #include "fuzz_support.h"
 #include "textio/runtime.h"
 #include "textio/textfile.h"
@@ -80,32 +79,10 @@ void start_checker_keeping_fault_handlers() {
     if ((saved_stack.ss_flags & SS_DISABLE) == 0) sigaltstack(&saved_stack, nullptr);
 }
 
-// Everything a run of the checker leaves behind, back to how a new process
-// finds it. The edge table is taken afresh by every run that reads a task.
-void reset_checker_state() {
-    if (checker::E != nullptr)
-        munmap(checker::E,
-               textio::table_bytes((static_cast<std::size_t>(checker::E_LAST) + 1) * sizeof(checker::EDGE)));
-    checker::E = nullptr;
-    checker::E_LAST = 0;
-    checker::PTS = 0;
-    std::memset(checker::INPUT, 0, sizeof checker::INPUT);
-    std::memset(checker::OUTPUT, 0, sizeof checker::OUTPUT);
-    std::memset(checker::ANSWER, 0, sizeof checker::ANSWER);
-    // The buffers keep the bytes of the last run: binding a file resets its
-    // position and end, and the scanner target holds stale buffer bytes
-    // against the reading rules on its own.
-    for (textio::TextFile* f : {&checker::F0, &checker::F1, &checker::F2, &checker::F})
-        std::memset(f, 0, offsetof(textio::TextFile, buffer));
-    checker::NV = checker::NE = checker::K = checker::NT = 0;
-    checker::W0 = checker::W = 0;
-    std::memset(checker::U, 0, sizeof checker::U);
-    textio::io_error = 0;
-}
-
 // A longjmp out of halt skips the end of the process that would release them.
 void close_files_left_open() {
-    for (textio::TextFile* f : {&checker::F0, &checker::F1, &checker::F2, &checker::F})
+    checker::State& s = checker::state;
+    for (textio::TextFile* f : {&s.F0, &s.F1, &s.F2, &s.F})
         if (f->state != textio::FileState::closed) platform::close(f->handle);
 }
 
@@ -209,9 +186,7 @@ void write_report_before(unsigned choice, std::string_view bytes) {
 
 // --- what a finished run must look like
 
-template <std::size_t N>
-bool take(std::string_view& s, const checker::Cp1251Text<N>& t) {
-    const std::string_view text(t.bytes, static_cast<std::size_t>(t.size));
+bool take(std::string_view& s, std::string_view text) {
     if (!s.starts_with(text)) return false;
     s.remove_prefix(text.size());
     return true;
@@ -243,42 +218,62 @@ bool take_number(std::string_view& s, bool negative_allowed, std::int64_t low, s
     return take_number(s, negative_allowed, low, high, magnitude, negative);
 }
 
-bool take_int32(std::string_view& s) { return take_number(s, true, INT32_MIN, INT32_MAX); }
+// What the numbers of a verdict may be, hole by hole, and whether its two
+// numbers must differ.
+struct NumberRule {
+    bool negative_allowed;
+    std::int64_t low;
+    std::uint64_t high;
+};
+struct KindRule {
+    checker::VerdictKind kind;
+    NumberRule number;
+    bool differing;
+};
+constexpr NumberRule INT32 = {true, INT32_MIN, INT32_MAX};
+constexpr KindRule KIND_RULES[] = {
+    {checker::VerdictKind::invalid_edge, INT32, false},
+    {checker::VerdictKind::edge_count, INT32, true},
+    {checker::VerdictKind::cost, {false, 0, UINT64_MAX}, true},
+    {checker::VerdictKind::point_unreachable, {false, 1, checker::NV_MAX}, false},
+};
 
-// Two numbers that a verdict names as differing.
-template <std::size_t N>
-bool take_differing_pair(std::string_view& s, bool negative_allowed, std::int64_t low, std::uint64_t high,
-                         const checker::Cp1251Text<N>& between) {
-    std::uint64_t a, b;
-    bool a_negative, b_negative;
-    if (!take_number(s, negative_allowed, low, high, a, a_negative) || !take(s, between) ||
-        !take_number(s, negative_allowed, low, high, b, b_negative))
+KindRule rule_of(checker::VerdictKind kind) {
+    for (const KindRule& r : KIND_RULES)
+        if (r.kind == kind) return r;
+    return {kind, {false, 0, 0}, false};
+}
+
+// LINE as the verdict of text T: its points (0 unless accepted), " - ", and
+// the text with numbers in its holes that keep the kind's rule.
+bool is_verdict(std::string_view s, const checker::VerdictText& t) {
+    const bool accepted = t.kind == checker::VerdictKind::accepted;
+    if (!(accepted ? take_number(s, true, INT16_MIN, INT16_MAX) : take(s, "0")) || !take(s, checker::POINTS_SEPARATOR))
         return false;
-    return a != b || a_negative != b_negative;
+    const KindRule rule = rule_of(t.kind);
+    std::string_view text(t.cp1251.bytes, static_cast<std::size_t>(t.cp1251.size));
+    std::uint64_t magnitudes[2] = {};
+    bool negatives[2] = {};
+    std::size_t numbers = 0;
+    for (std::size_t hole; (hole = text.find(checker::HOLE)) != std::string_view::npos;) {
+        if (!take(s, text.substr(0, hole)) || numbers == 2 ||
+            !take_number(s, rule.number.negative_allowed, rule.number.low, rule.number.high, magnitudes[numbers],
+                         negatives[numbers]))
+            return false;
+        if (!negatives[numbers] && rule.number.low > 0 &&
+            magnitudes[numbers] < static_cast<std::uint64_t>(rule.number.low))
+            return false;
+        ++numbers;
+        text.remove_prefix(hole + 2);
+    }
+    if (!take(s, text) || !s.empty()) return false;
+    return !rule.differing || magnitudes[0] != magnitudes[1] || negatives[0] != negatives[1];
 }
 
 bool is_known_verdict(std::string_view line) {
-    namespace t = checker::text;
-    for (std::string_view fixed : {std::string_view(t::INPUT_MISSING.bytes, t::INPUT_MISSING.size),
-                                   std::string_view(t::OUTPUT_MISSING.bytes, t::OUTPUT_MISSING.size),
-                                   std::string_view(t::ANSWER_MISSING.bytes, t::ANSWER_MISSING.size),
-                                   std::string_view(t::INPUT_UNOPENABLE.bytes, t::INPUT_UNOPENABLE.size),
-                                   std::string_view(t::OUTPUT_UNOPENABLE.bytes, t::OUTPUT_UNOPENABLE.size),
-                                   std::string_view(t::ANSWER_UNOPENABLE.bytes, t::ANSWER_UNOPENABLE.size),
-                                   std::string_view(t::READ_ERROR.bytes, t::READ_ERROR.size)})
-        if (line == fixed) return true;
-    std::string_view s = line;
-    if (take(s, t::INVALID_EDGE)) return take_int32(s) && s.empty();
-    if (take(s, t::EDGE_COUNT))
-        return take_differing_pair(s, true, INT32_MIN, INT32_MAX, t::EDGE_COUNT_EXPECTED) && s.empty();
-    if (take(s, t::COST)) return take_differing_pair(s, false, 0, UINT64_MAX, t::COST_EXPECTED) && s.empty();
-    if (take(s, t::POINT)) {
-        std::uint64_t point;
-        bool negative;
-        return take_number(s, false, 0, checker::NV_MAX, point, negative) && point >= 1 &&
-               take(s, t::POINT_UNREACHABLE) && s.empty();
-    }
-    return take_number(s, true, INT16_MIN, INT16_MAX) && take(s, t::ACCEPTED) && s.empty();
+    for (const checker::VerdictText& t : checker::VERDICT_TEXTS)
+        if (is_verdict(line, t)) return true;
+    return false;
 }
 
 void check_report(const std::string& report) {
@@ -287,6 +282,12 @@ void check_report(const std::string& report) {
         fuzz::fail("the report is not one line and CR LF: %zu bytes", report.size());
     if (!is_known_verdict(std::string_view(report).substr(0, end)))
         fuzz::fail("the report holds no known verdict: '%s'", report.c_str());
+    // What an adapter is given: the verdict the report was written from.
+    const checker::Verdict* const given = checker::given_verdict();
+    if (given == nullptr) fuzz::fail("a report with no verdict given");
+    const checker::VerdictLine line(*given);
+    if (report.substr(0, end) != std::string_view(line.bytes(), static_cast<std::size_t>(line.size())))
+        fuzz::fail("the report is not the line of the verdict given: '%s'", report.c_str());
 }
 
 bool is_hex_position(std::string_view s) {
@@ -399,8 +400,8 @@ Outcome check_run(const Snapshot& before, const Snapshot& after, std::string_vie
             fuzz::fail("%s was written", name.c_str());
     for (const auto& [name, entry] : before)
         if (name != "report" && !after.contains(name)) fuzz::fail("%s was removed", name.c_str());
-    if (checker::E != nullptr) {
-        const checker::EDGE& zero = checker::E[0];
+    if (checker::state.E != nullptr) {
+        const checker::EDGE& zero = checker::state.E[0];
         if (zero.W != 0 || zero.A != 0 || zero.B != 0) fuzz::fail("edge entry 0 was written");
     }
     const auto report = after.find("report");
@@ -448,7 +449,7 @@ Outcome judge(const std::vector<std::string_view>& parts, bool table_pass) {
 
     arguments[1] = const_cast<char*>(points.c_str());
     for (std::size_t i = 0; i < 3; ++i) arguments[2 + i] = names[i].data();
-    reset_checker_state();
+    checker::reset_state();
     clear_diagnostic_output();
     halt_status = -1;
     if (table_pass)
@@ -460,8 +461,8 @@ Outcome judge(const std::vector<std::string_view>& parts, bool table_pass) {
     for (const int fd : held) close(fd);
 
     const Outcome outcome = check_run(before, snapshot(), points);
-    if (checker::table_pass_forced != table_pass) fuzz::fail("the table pass was not forced as asked");
-    reset_checker_state();
+    if (checker::state.table_pass_forced != table_pass) fuzz::fail("the table pass was not forced as asked");
+    checker::reset_state();
     clear_run_directory();
     if (fchdir(started_in) != 0) fuzz::fail("cannot go back to the starting directory");
     close(started_in);

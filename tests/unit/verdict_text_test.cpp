@@ -1,7 +1,6 @@
 // Letters as Windows-1251 bytes, and the numbers in verdict lines.
 #include <cstdint>
 #include <initializer_list>
-#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -12,8 +11,6 @@
 
 namespace unit {
 namespace {
-
-namespace text = checker::text;
 
 std::string bytes(std::initializer_list<unsigned char> list) { return std::string(list.begin(), list.end()); }
 
@@ -66,67 +63,87 @@ TEST(Cp1251Text, LettersInARow) {
     EXPECT_EQ(bytes_of(checker::cp1251(u8"ҐґЄєІіЇїЁё’АЯапря \x7F")), expected);
 }
 
-// Verdict lines as the report holds them: each row a line built as the
-// checker builds it, and its bytes written out from the Windows-1251 code
-// page, numbers at their limits.
+// Verdict lines as the report holds them: each row a verdict as the checker
+// makes it, and the bytes of its line written out from the Windows-1251
+// code page, every kind and the numbers at their limits.
 struct LineRow {
     const char* name;
-    checker::VerdictLine line;
+    checker::Verdict verdict;
     std::string expected;
 };
 
 void PrintTo(const LineRow& r, std::ostream* os) { *os << r.name; }
 
-checker::VerdictLine invalid_edge(std::int32_t k) { return checker::VerdictLine(text::INVALID_EDGE).append(k); }
+using checker::acceptance;
+using checker::rejection;
+using checker::verdict_number;
+using checker::VerdictKind;
 
-checker::VerdictLine repeated_eleven_times() {
-    checker::VerdictLine line(text::ANSWER_UNOPENABLE);
-    for (int i = 0; i < 10; ++i) line.append(text::ANSWER_UNOPENABLE);
-    return line;
-}
-
-std::string eleven_times_cut_at_255(const std::string& text) {
-    std::string all;
-    for (int i = 0; i < 11; ++i) all += text;
-    return all.substr(0, 255);
-}
-
-const std::string INVALID_EDGE_BYTES =
-    "0 - \xED\xE5\xEF\xF0\xE8\xEF\xF3\xF1\xF2\xE8\xEC\xE8\xE9 \xED\xEE\xEC\xE5\xF0 \xF0\xE5\xE1\xF0\xE0 ";
-const std::string ANSWER_UNOPENABLE_BYTES =
-    "0 - \xCD\xE5\xEC\xEE\xE6\xEB\xE8\xE2\xEE \xE2\xB3\xE4\xEA\xF0\xE8\xF2\xE8 \xF4\xE0\xE9\xEB "
-    "\xE2\xB3\xE4\xEF\xEE\xE2\xB3\xE4\xB3";
+checker::Verdict invalid_edge(std::int32_t k) { return rejection(VerdictKind::invalid_edge, verdict_number(k)); }
 
 const std::vector<LineRow> LINES = {
-    {"invalid_edge_minus_7", invalid_edge(-7), INVALID_EDGE_BYTES + "-7"},
-    {"invalid_edge_0", invalid_edge(0), INVALID_EDGE_BYTES + "0"},
-    {"invalid_edge_int32_min", invalid_edge(std::numeric_limits<std::int32_t>::min()),
-     INVALID_EDGE_BYTES + "-2147483648"},
-    {"invalid_edge_int32_max", invalid_edge(std::numeric_limits<std::int32_t>::max()),
-     INVALID_EDGE_BYTES + "2147483647"},
-    {"int64_min", checker::VerdictLine().append(std::numeric_limits<std::int64_t>::min()), "-9223372036854775808"},
-    {"edge_count_expecting_minus_1",
-     checker::VerdictLine(text::EDGE_COUNT)
-         .append(std::int32_t{3})
-         .append(text::EDGE_COUNT_EXPECTED)
-         .append(std::int32_t{-1}),
+    {"input_missing", rejection(VerdictKind::input_missing),
+     "0 - \xC2\xF5\xB3\xE4\xED\xE8\xE9 \xF4\xE0\xE9\xEB \xED\xE5 \xB3\xF1\xED\xF3\xBA"},
+    {"output_missing", rejection(VerdictKind::output_missing),
+     "0 - \xC2\xE8\xF5\xB3\xE4\xED\xE8\xE9 \xF4\xE0\xE9\xEB \xED\xE5 \xB3\xF1\xED\xF3\xBA"},
+    {"answer_missing", rejection(VerdictKind::answer_missing),
+     "0 - \xD4\xE0\xE9\xEB \xE2\xB3\xE4\xEF\xEE\xE2\xB3\xE4\xB3 \xED\xE5 \xB3\xF1\xED\xF3\xBA"},
+    {"input_unopenable", rejection(VerdictKind::input_unopenable),
+     "0 - \xCD\xE5\xEC\xEE\xE6\xEB\xE8\xE2\xEE \xE2\xB3\xE4\xEA\xF0\xE8\xF2\xE8 \xE2\xF5\xB3\xE4\xED\xE8\xE9 "
+     "\xF4\xE0\xE9\xEB"},
+    {"output_unopenable", rejection(VerdictKind::output_unopenable),
+     "0 - \xCD\xE5\xEC\xEE\xE6\xEB\xE8\xE2\xEE \xE2\xB3\xE4\xEA\xF0\xE8\xF2\xE8 \xE2\xE8\xF5\xB3\xE4\xED\xE8\xE9 "
+     "\xF4\xE0\xE9\xEB"},
+    {"answer_unopenable", rejection(VerdictKind::answer_unopenable),
+     "0 - \xCD\xE5\xEC\xEE\xE6\xEB\xE8\xE2\xEE \xE2\xB3\xE4\xEA\xF0\xE8\xF2\xE8 \xF4\xE0\xE9\xEB "
+     "\xE2\xB3\xE4\xEF\xEE\xE2\xB3\xE4\xB3"},
+    {"read_error", rejection(VerdictKind::read_error),
+     "0 - \xEF\xEE\xEC\xE8\xEB\xEA\xE0 \xE7\xF7\xE8\xF2\xF3\xE2\xE0\xED\xED\xFF \xE2\xE8\xF5\xB3\xE4\xED\xEE\xE3\xEE "
+     "\xF4\xE0\xE9\xEB\xF3"},
+    {"invalid_edge_minus_7", invalid_edge(-7),
+     "0 - \xED\xE5\xEF\xF0\xE8\xEF\xF3\xF1\xF2\xE8\xEC\xE8\xE9 \xED\xEE\xEC\xE5\xF0 \xF0\xE5\xE1\xF0\xE0 -7"},
+    {"invalid_edge_0", invalid_edge(0),
+     "0 - \xED\xE5\xEF\xF0\xE8\xEF\xF3\xF1\xF2\xE8\xEC\xE8\xE9 \xED\xEE\xEC\xE5\xF0 \xF0\xE5\xE1\xF0\xE0 0"},
+    {"invalid_edge_int32_min", invalid_edge(INT32_MIN),
+     "0 - \xED\xE5\xEF\xF0\xE8\xEF\xF3\xF1\xF2\xE8\xEC\xE8\xE9 \xED\xEE\xEC\xE5\xF0 \xF0\xE5\xE1\xF0\xE0 -2147483648"},
+    {"invalid_edge_int32_max", invalid_edge(INT32_MAX),
+     "0 - \xED\xE5\xEF\xF0\xE8\xEF\xF3\xF1\xF2\xE8\xEC\xE8\xE9 \xED\xEE\xEC\xE5\xF0 \xF0\xE5\xE1\xF0\xE0 2147483647"},
+    {"edge_count_expecting_minus_1", rejection(VerdictKind::edge_count, verdict_number(3), verdict_number(-1)),
      "0 - \xCA\xB3\xEB\xFC\xEA\xB3\xF1\xF2\xFC \xF0\xE5\xE1\xE5\xF0 3 \xE2\xB3\xE4\xEC\xB3\xED\xED\xE0 \xE2\xB3\xE4 "
      "-1"},
+    {"edge_count_int32_limits",
+     rejection(VerdictKind::edge_count, verdict_number(INT32_MAX), verdict_number(INT32_MIN)),
+     "0 - \xCA\xB3\xEB\xFC\xEA\xB3\xF1\xF2\xFC \xF0\xE5\xE1\xE5\xF0 2147483647 \xE2\xB3\xE4\xEC\xB3\xED\xED\xE0 "
+     "\xE2\xB3\xE4 -2147483648"},
     {"cost_totals_unsigned_64",
-     checker::VerdictLine(text::COST)
-         .append(std::numeric_limits<std::uint64_t>::max())
-         .append(text::COST_EXPECTED)
-         .append(std::uint64_t{0}),
+     rejection(VerdictKind::cost, verdict_number(UINT64_MAX), verdict_number(std::uint64_t{0})),
      "0 - \xD1\xF3\xEC\xE0 \xE2\xE8\xF2\xF0\xE0\xF2 18446744073709551615 \xE2\xB3\xE4\xEC\xB3\xED\xED\xE0 \xE2\xB3\xE4 "
      "\xEE\xF7\xB3\xEA\xF3\xE2\xE0\xED\xEE\xBF 0"},
-    {"accepted_with_minus_32768_points", checker::VerdictLine().append(std::int32_t{-32768}).append(text::ACCEPTED),
-     "-32768 - \xC2\xF1\xE5 \xE3\xE0\xF0\xE0\xE7\xE4"},
-    {"never_longer_than_255_bytes", repeated_eleven_times(), eleven_times_cut_at_255(ANSWER_UNOPENABLE_BYTES)},
+    {"point_4096", rejection(VerdictKind::point_unreachable, verdict_number(4096)),
+     "0 - \xCF\xF3\xED\xEA\xF2 4096 \xED\xE5\xE4\xEE\xF1\xFF\xE6\xED\xE8\xE9 "},
+    {"accepted_with_minus_32768_points", acceptance(INT16_MIN), "-32768 - \xC2\xF1\xE5 \xE3\xE0\xF0\xE0\xE7\xE4"},
+    {"accepted_with_32767_points", acceptance(INT16_MAX), "32767 - \xC2\xF1\xE5 \xE3\xE0\xF0\xE0\xE7\xE4"},
+    {"accepted_with_0_points", acceptance(0), "0 - \xC2\xF1\xE5 \xE3\xE0\xF0\xE0\xE7\xE4"},
 };
 
 class VerdictLineBytes : public testing::TestWithParam<LineRow> {};
 
-TEST_P(VerdictLineBytes, AreTheCodePagesBytes) { EXPECT_EQ(bytes_of(GetParam().line), GetParam().expected); }
+TEST_P(VerdictLineBytes, AreTheCodePagesBytes) {
+    EXPECT_EQ(bytes_of(checker::VerdictLine(GetParam().verdict)), GetParam().expected);
+}
+
+// The line keeps the verdict it was written from: what an adapter is given.
+TEST_P(VerdictLineBytes, KeepTheirVerdict) {
+    const checker::Verdict& made = GetParam().verdict;
+    const checker::VerdictLine line(made);
+    const checker::Verdict& kept = line.verdict();
+    EXPECT_EQ(kept.kind, made.kind);
+    EXPECT_EQ(kept.points, made.points);
+    for (std::int32_t i = 0; i < checker::VERDICT_NUMBERS_MAX; ++i) {
+        EXPECT_EQ(kept.numbers[i].negative, made.numbers[i].negative);
+        EXPECT_EQ(kept.numbers[i].magnitude, made.numbers[i].magnitude);
+    }
+}
 
 INSTANTIATE_TEST_SUITE_P(Lines, VerdictLineBytes, testing::ValuesIn(LINES),
                          [](const testing::TestParamInfo<LineRow>& info) { return std::string(info.param.name); });
