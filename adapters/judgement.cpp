@@ -1,6 +1,7 @@
 #include "adapters/judgement.h"
 
 #include "checker/driver.h"
+#include "textio/runtime.h"
 
 namespace adapters {
 namespace {
@@ -89,24 +90,38 @@ void describe_verdict(const checker::Verdict& verdict, Judgement& out) {
     out.message.add(")");
 }
 
-bool starts_with(const char* bytes, std::int32_t size, const char* prefix) {
-    std::int32_t i = 0;
-    for (; prefix[i] != '\0'; ++i) {
-        if (i >= size || bytes[i] != prefix[i]) return false;
-    }
-    return true;
+// What a stop's kind, and for a file error its number, tell the jury: the
+// first row that matches.
+struct StopMeaning {
+    const char* kind;
+    std::uint16_t number;  // ANY_NUMBER: any
+    const char* meaning;
+};
+
+constexpr std::uint16_t ANY_NUMBER = 0xFFFF;
+constexpr char JURY_DATA[] =
+    "bad jury data: the task input or the reference answer breaks a limit of the checker, or a listed edge is one "
+    "the checker cannot judge; mstjury validate names it";
+
+constexpr StopMeaning STOP_MEANINGS[] = {
+    {textio::RANGE_KIND, ANY_NUMBER, JURY_DATA},
+    {textio::OVERFLOW_KIND, ANY_NUMBER, JURY_DATA},
+    {textio::IN_OUT_KIND, platform::io::INVALID_INPUT, "a malformed number in the task input or the reference answer"},
+    {textio::OUT_OF_MEMORY_KIND, ANY_NUMBER, "the edge table does not fit in the memory the judge gives"},
+    {textio::IN_OUT_KIND, ANY_NUMBER, "a file error"},
+    {textio::UNKNOWN_KIND, ANY_NUMBER, "a file error that the system reported, such as a read error"},
+};
+
+bool same_text(const char* a, const char* b) {
+    while (*a != '\0' && *a == *b) ++a, ++b;
+    return *a == *b;
 }
 
-// What the kind and message of a diagnostic's line 2 tell the jury.
-const char* stop_meaning(const char* line, std::int32_t size) {
-    if (starts_with(line, size, "ERangeError") || starts_with(line, size, "EIntOverflow"))
-        return "bad jury data: the task input or the reference answer breaks a limit of the checker, or a listed "
-               "edge is one the checker cannot judge; mstjury validate names it";
-    if (starts_with(line, size, "EInOutError : Invalid input"))
-        return "a malformed number in the task input or the reference answer";
-    if (starts_with(line, size, "EOutOfMemory")) return "the edge table does not fit in the memory the judge gives";
-    if (starts_with(line, size, "EInOutError")) return "a file error";
-    if (starts_with(line, size, "EConvertError")) return "bad points";
+const char* stop_meaning(const textio::Stop* stop) {
+    if (stop != nullptr) {
+        for (const StopMeaning& m : STOP_MEANINGS)
+            if (same_text(m.kind, stop->kind) && (m.number == ANY_NUMBER || m.number == stop->number)) return m.meaning;
+    }
     return "a fault inside the checker";
 }
 
@@ -130,7 +145,7 @@ void describe_stop(const platform::capture::PassEnd& end, Text& out) {
         out.add(", and with no diagnostic");
         return;
     }
-    out.add(": ").add_printable(lines[1], sizes[1]).add(" (").add(stop_meaning(lines[1], sizes[1]));
+    out.add(": ").add_printable(lines[1], sizes[1]).add(" (").add(stop_meaning(textio::stop_given()));
     out.add("); diagnostic: ");
     for (std::int32_t i = 0; i < count; ++i) {
         if (i > 0) out.add(" / ");

@@ -48,24 +48,24 @@ struct ErrorKind {
 // Error numbers the checker's own checks and file failures produce, then the
 // ones that can only arrive as an operating-system code passed through.
 constexpr ErrorKind ERROR_TABLE[] = {
-    {RANGE_ERROR, "ERangeError", "Range check error"},
-    {OVERFLOW_ERROR, "EIntOverflow", "Arithmetic overflow"},
-    {platform::io::FILE_NOT_FOUND, "EInOutError", "File not found"},
-    {platform::io::PATH_NOT_FOUND, "EInOutError", "Invalid filename"},
-    {platform::io::TOO_MANY_OPEN_FILES, "EInOutError", "Too many open files"},
-    {platform::io::ACCESS_DENIED, "EInOutError", "Access denied"},
-    {6, "EInOutError", "Invalid file handle"},
-    {15, "EInOutError", "Invalid drive specified"},
-    {100, "EInOutError", "Read past end of file"},
-    {platform::io::DISK_FULL, "EInOutError", "Disk Full"},
-    {102, "EInOutError", "File not assigned"},
-    {platform::io::NOT_OPEN, "EInOutError", "File not open"},
-    {platform::io::NOT_FOR_INPUT, "EInOutError", "File not open for input"},
-    {platform::io::NOT_FOR_OUTPUT, "EInOutError", "File not open for output"},
-    {platform::io::INVALID_INPUT, "EInOutError", "Invalid input"},
+    {RANGE_ERROR, RANGE_KIND, "Range check error"},
+    {OVERFLOW_ERROR, OVERFLOW_KIND, "Arithmetic overflow"},
+    {platform::io::FILE_NOT_FOUND, IN_OUT_KIND, "File not found"},
+    {platform::io::PATH_NOT_FOUND, IN_OUT_KIND, "Invalid filename"},
+    {platform::io::TOO_MANY_OPEN_FILES, IN_OUT_KIND, "Too many open files"},
+    {platform::io::ACCESS_DENIED, IN_OUT_KIND, "Access denied"},
+    {6, IN_OUT_KIND, "Invalid file handle"},
+    {15, IN_OUT_KIND, "Invalid drive specified"},
+    {100, IN_OUT_KIND, "Read past end of file"},
+    {platform::io::DISK_FULL, IN_OUT_KIND, "Disk Full"},
+    {102, IN_OUT_KIND, "File not assigned"},
+    {platform::io::NOT_OPEN, IN_OUT_KIND, "File not open"},
+    {platform::io::NOT_FOR_INPUT, IN_OUT_KIND, "File not open for input"},
+    {platform::io::NOT_FOR_OUTPUT, IN_OUT_KIND, "File not open for output"},
+    {platform::io::INVALID_INPUT, IN_OUT_KIND, "Invalid input"},
 
-    {1, "EOutOfMemory", "Out of memory"},
-    {OUT_OF_MEMORY_ERROR, "EOutOfMemory", "Out of memory"},
+    {1, OUT_OF_MEMORY_KIND, "Out of memory"},
+    {OUT_OF_MEMORY_ERROR, OUT_OF_MEMORY_KIND, "Out of memory"},
     {204, "EInvalidPointer", "Invalid pointer operation"},
     {200, "EDivByZero", "Division by zero"},
     {205, "EOverflow", "Floating point overflow"},
@@ -146,12 +146,15 @@ void describe(std::uint16_t number, const char*& kind, Line& message) {
             return;
         }
     }
-    kind = "Exception";
+    kind = UNKNOWN_KIND;
     message.text("Unknown Run-Time error : ");
     message.padded_decimal(number);
 }
 
-[[noreturn]] void write_diagnostic(const char* kind, const Line& message, const Positions& at) {
+Stop stop = {nullptr, 0};
+
+[[noreturn]] void write_diagnostic(const char* kind, std::uint16_t number, const Line& message, const Positions& at) {
+    stop = {kind, number};
     Line line;
     line.text("An unhandled exception occurred at $");
     line.hex(platform::code_position(at.origin));
@@ -183,7 +186,7 @@ void report_pending_first(const Positions& dropped) {
     const char* kind = nullptr;
     Line message;
     describe(code, kind, message);
-    write_diagnostic(kind, message, {here(), dropped.origin, 1});
+    write_diagnostic(kind, code, message, {here(), dropped.origin, 1});
 }
 
 [[noreturn]] void stop_with_number(std::uint16_t number, const Positions& at) {
@@ -191,10 +194,12 @@ void report_pending_first(const Positions& dropped) {
     const char* kind = nullptr;
     Line message;
     describe(number, kind, message);
-    write_diagnostic(kind, message, at);
+    write_diagnostic(kind, number, message, at);
 }
 
 }  // namespace
+
+const Stop* stop_given() { return stop.kind != nullptr ? &stop : nullptr; }
 
 [[gnu::noinline]] void stop_range() { stop_with_number(RANGE_ERROR, {__builtin_return_address(0), nullptr, 0}); }
 
@@ -211,7 +216,7 @@ void report_pending_first(const Positions& dropped) {
     message.text("\"");
     message.text(text, size);
     message.text("\" is an invalid integer");
-    write_diagnostic("EConvertError", message, at);
+    write_diagnostic(CONVERSION_KIND, 0, message, at);
 }
 
 [[gnu::noinline]] void stop_long_name(std::int32_t argument, const void* caller) {
@@ -225,7 +230,7 @@ void report_pending_first(const Positions& dropped) {
     message.text(": argument ");
     message.text(&digit, 1);
     message.text(" is longer than 255 bytes");
-    write_diagnostic(kind, message, at);
+    write_diagnostic(kind, platform::io::PATH_NOT_FOUND, message, at);
 }
 
 [[gnu::noinline]] void io_check(const void* caller) {

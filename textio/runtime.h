@@ -51,6 +51,27 @@ std::size_t table_bytes(std::size_t size);
 // many passes in one process.
 void give_back_table(void* table, std::size_t size);
 
+// The kinds of the stops that the checker's own checks and its files make,
+// as line 2 of the diagnostic names them; each processor fault has a kind of
+// its own.
+inline constexpr char RANGE_KIND[] = "ERangeError";
+inline constexpr char OVERFLOW_KIND[] = "EIntOverflow";
+inline constexpr char IN_OUT_KIND[] = "EInOutError";
+inline constexpr char OUT_OF_MEMORY_KIND[] = "EOutOfMemory";
+inline constexpr char CONVERSION_KIND[] = "EConvertError";
+// An error number with no kind of its own: a system's failure code passed
+// through, such as EIO's.
+inline constexpr char UNKNOWN_KIND[] = "Exception";
+
+// The fatal stop that the run ended in, for an adapter that tells a jury
+// what it means: its kind and its error number (an I/O code of platform.h
+// for IN_OUT_KIND; 0 for a conversion, which has none). Null before a stop.
+struct Stop {
+    const char* kind;
+    std::uint16_t number;
+};
+const Stop* stop_given();
+
 // A value that does not fit where it goes, or an index outside its table.
 [[noreturn]] void stop_range();
 // A signed 32-bit sum or difference, or an unsigned 64-bit sum, that does

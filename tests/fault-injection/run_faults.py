@@ -27,7 +27,8 @@ alone with EIO): the failure is the sticky I/O error at the place it
 arose, and is met in the order of the judging, whatever the pass read
 first; each such row runs as the checker judges and with the table pass
 forced (MSTCHECK_TABLE_PASS=1), with the outcome that the table pass has
-always given. The table pass forced is seen to take the table: the largest
+always given; through an adapter, the judge failure says what the stop
+means. The table pass forced is seen to take the table: the largest
 task that announces every edge stops under a 40 MiB address-space limit
 then, and is judged there when streamed. And no pass starts a thread or a
 process: under a seccomp filter that kills the process on clone, clone3,
@@ -369,6 +370,41 @@ def no_thread_rows(binary, adapters, mstgen, tally, wanted_rows):
                 tally.record(name, problems)
 
 
+# A read of the task input that fails, through an adapter: a judge failure
+# whose message says what the stop means. EIO has no kind of its own, EACCES
+# is an I/O error the checker names.
+ADAPTER_READ_FAILURES = [
+    ("EIO", "Exception : Unknown Run-Time error : 162 (a file error that the system reported, such as a read "
+            "error)"),
+    ("EACCES", "EInOutError : Access denied (a file error)"),
+]
+
+
+def adapter_read_failure_rows(adapters, tally, wanted_rows):
+    names = ["adapter-read-fails-" + code for code, _ in ADAPTER_READ_FAILURES]
+    if wanted_rows and not set(names) & set(wanted_rows):
+        return
+    if not adapters or not shutil.which("strace"):
+        for name in names:
+            tally.skip(name, "needs --adapters and strace")
+        return
+    for (code, meaning), name in zip(ADAPTER_READ_FAILURES, names):
+        if wanted_rows and name not in wanted_rows:
+            continue
+        with tempfile.TemporaryDirectory(prefix="mstcheck-fault-") as run_dir:
+            prepare(run_dir, {"in": LONG_TASK, "ans": b"1 200000\n", "out": b"200000 1\n"}, None, "")
+            done = subprocess.run(["strace", "-f", "-qq", "-o", "/dev/null", "-P", os.path.join(run_dir, "in"),
+                                   "-e", "trace=read", "-e", "inject=read:error=%s:when=2" % code,
+                                   os.path.join(adapters, "mstcheck-testlib"), "in", "out", "ans"],
+                                  cwd=run_dir, stdin=subprocess.DEVNULL, capture_output=True, timeout=TIME_LIMIT)
+        problems = []
+        if done.returncode != 3:
+            problems.append("status %d, expected 3 (a judge failure)" % done.returncode)
+        if not done.stderr.startswith(b"FAIL ") or meaning.encode() not in done.stderr:
+            problems.append("standard error %r does not give %r" % (done.stderr[:300], meaning))
+        tally.record(name, problems)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--binary", required=True)
@@ -396,6 +432,7 @@ def main():
             tally.skip(row[0], "this machine cannot arrange a %s run" % row[1])
         else:
             tally.record(row[0], problems)
+    adapter_read_failure_rows(options.adapters and os.path.abspath(options.adapters), tally, options.rows)
     if not options.sanitized:
         no_thread_rows(binary, options.adapters and os.path.abspath(options.adapters),
                        options.mstgen and os.path.abspath(options.mstgen), tally, options.rows)
