@@ -91,7 +91,7 @@ void append_escaped(std::string& text, unsigned char b) {
 
 }  // namespace
 
-std::string shown_token(const textio::TokenSeen& seen) {
+std::string shown_token(const TokenSeen& seen) {
     constexpr std::int32_t SHOWN_BYTES = 40;
     std::string text = "\"";
     for (std::int32_t i = 0; i < seen.size && i < SHOWN_BYTES; ++i) {
@@ -131,7 +131,7 @@ std::string nth_number(std::size_t i) {
     return "the " + std::to_string(n) + suffix + " number";
 }
 
-std::string cut_text(const std::string& name, const textio::TokenSeen& seen, std::int64_t value) {
+std::string cut_text(const std::string& name, const TokenSeen& seen, std::int64_t value) {
     return name + " runs over 255 bytes: the checker reads its first 255 bytes " +
            (seen.invalid ? "as a malformed number" : "as " + std::to_string(value)) +
            ", and reads on from its 256th byte";

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "textio/traced.h"
+#include "jury/traced_reads.h"
 
 namespace jury {
 
@@ -53,7 +53,6 @@ bool is_warning(Kind k);
 // The checker ends every run of the test in a fatal stop.
 bool stops_every_run(Kind k);
 
-using textio::Place;
 inline constexpr Place NO_PLACE{};
 
 struct Finding {
@@ -102,7 +101,7 @@ std::string counted(std::int64_t n, const char* noun);
 // The token a read saw, in double quotes, each byte outside printable ASCII
 // (and the backslash and the double quote) as \xHH: a byte order mark shows
 // as \xEF\xBB\xBF. A long token shows its first bytes and "...".
-std::string shown_token(const textio::TokenSeen& seen);
+std::string shown_token(const TokenSeen& seen);
 
 // A file or test name as the tools print it: each byte below 32 and byte
 // 127 as \xHH, so that a name read from a folder cannot forge a line of the
@@ -115,6 +114,6 @@ std::string shown_name(const std::string& name);
 std::string nth_number(std::size_t i);
 
 // "NAME runs over 255 bytes: ...": what the checker makes of a token it cuts.
-std::string cut_text(const std::string& name, const textio::TokenSeen& seen, std::int64_t value);
+std::string cut_text(const std::string& name, const TokenSeen& seen, std::int64_t value);
 
 }  // namespace jury

@@ -86,7 +86,7 @@ std::vector<ReferenceNumber> read_reference(Source& s, std::int64_t count, Findi
     std::vector<ReferenceNumber> numbers;
     const bool all_read_counted = count >= 0 && count <= checker::NV_MAX - 1;
     if (!all_read_counted) count = checker::NV_MAX;
-    textio::TokenSeen seen;
+    TokenSeen seen;
     for (std::int64_t i = 0; i < count; ++i) {
         const std::int32_t edge = s.reader.read_signed(seen);
         note_failure(s);

@@ -1,5 +1,5 @@
 // A jury file read once, through the checker's own reading rules, by the
-// traced reads of textio/traced.h: every number is what the checker will
+// traced reads of traced_reads.h: every number is what the checker will
 // see, and every read says where it stood. A malformed number is told by
 // its read, so that the reading goes on right behind it; a failure of the
 // system means the file cannot be read.
@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "jury/traced_reads.h"
 #include "textio/textfile.h"
-#include "textio/traced.h"
 
 namespace jury {
 
@@ -18,7 +18,7 @@ struct Source {
         : file(f), reader(f), name(file_name), what(role_name) {}
 
     textio::TextFile& file;
-    textio::TracedReader reader;
+    TracedReader reader;
     const char* name;
     const char* what;           // "the task input", "the reference answer"
     std::uint16_t failure = 0;  // the first code of the system

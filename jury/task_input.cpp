@@ -12,7 +12,7 @@ const char* const LISTED_217 = "a contestant who lists it ends the run in status
 
 std::string edge(std::int32_t k) { return "edge " + std::to_string(k) + ": "; }
 
-void note_malformed(Findings& findings, const Place& at, const std::string& what, const textio::TokenSeen& seen,
+void note_malformed(Findings& findings, const Place& at, const std::string& what, const TokenSeen& seen,
                     const char* type) {
     findings.note(Role::input, Kind::malformed_number, at, [&] {
         return what + " " + shown_token(seen) + " is not a number the checker reads (" + type + " 32-bit integer); " +
@@ -20,11 +20,11 @@ void note_malformed(Findings& findings, const Place& at, const std::string& what
     });
 }
 
-void note_cut(Findings& findings, const std::string& what, const textio::TokenSeen& seen, std::int64_t value) {
+void note_cut(Findings& findings, const std::string& what, const TokenSeen& seen, std::int64_t value) {
     if (seen.cut) findings.note(Role::input, Kind::token_cut, seen.place, [&] { return cut_text(what, seen, value); });
 }
 
-void judge_header(Findings& findings, const Header& h, const textio::TokenSeen& nv, const textio::TokenSeen& ne) {
+void judge_header(Findings& findings, const Header& h, const TokenSeen& nv, const TokenSeen& ne) {
     note_cut(findings, "NV", nv, h.nv);
     if (!h.nv_valid) {
         note_malformed(findings, h.nv_at, "NV", nv, "a signed");
@@ -92,8 +92,8 @@ void note_end_points(Findings& findings, Kind kind, std::int32_t k, const EdgeLi
 
 Header read_header(Source& s, Findings& findings) {
     Header h;
-    textio::TokenSeen nv, ne;
-    textio::Place text;
+    TokenSeen nv, ne;
+    Place text;
     h.nv = s.reader.read_signed(nv);
     note_failure(s);
     h.ne = s.reader.read_signed(ne);
@@ -118,7 +118,7 @@ void note_text_after_numbers(Findings& findings, std::int32_t k, const Place& te
 }
 
 bool read_unusual_edge_line(Source& s, std::int32_t k, EdgeLine& line, DataEnd& end, Findings& findings) {
-    textio::TokenSeen seen;
+    TokenSeen seen;
     line.on_one_line = false;
     Place* const places[] = {&line.at[0], &line.at[1], &line.at[2]};
     int numbers = 0;
@@ -206,7 +206,7 @@ void note_after_edge_lines(Source& s, const Header& h, const EdgeScan& scan, Fin
     // Text beyond the edge lines that NE asks for, when the checker reads
     // them all.
     if (!h.ne_valid || h.ne > checker::NE_MAX) return;
-    textio::TokenSeen seen;
+    TokenSeen seen;
     s.reader.read_signed(seen);
     note_failure(s);
     if (seen.size == 0) {

@@ -64,7 +64,7 @@ bool read_unusual_edge_line(Source& s, std::int32_t k, EdgeLine& line, DataEnd& 
 // Edge line K: a plain line in place, any other by the traced reads.
 [[gnu::always_inline]] inline bool read_edge_line(Source& s, std::int32_t k, EdgeLine& line, DataEnd& end,
                                                   Findings& findings) {
-    textio::EdgeLineSeen plain;
+    EdgeLineSeen plain;
     if (!s.reader.plain_line(plain)) [[unlikely]]
         return read_unusual_edge_line(s, k, line, end, findings);
     line.a = plain.numbers.a;

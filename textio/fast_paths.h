@@ -8,7 +8,8 @@
 // 26) goes to the general rules, which give the same result for the cases
 // taken here. They work on a pointer into the buffer and commit nothing, so
 // that a caller can take several steps in registers and store the position
-// once.
+// once. The edge-line steps take a trace (trace.h), as the general rules do,
+// so that the jury's traced reads take these very steps.
 //
 // Every step here is callable beside its general twin (textfile.h), so that
 // the unit tests hold each one to the general rules in the same binary; built
@@ -30,6 +31,7 @@
 #include <type_traits>
 
 #include "textio/number.h"
+#include "textio/trace.h"
 
 #ifndef MSTCHECK_FAST_PATHS
 #define MSTCHECK_FAST_PATHS 1
@@ -182,8 +184,11 @@ template <bool SIGNED>
 // From P: the rest of the line and a LF or CR LF line end. Returns the first
 // byte of the next line, or null when the line ends otherwise (a lone CR, a
 // byte 26, the end of the buffer).
-[[gnu::always_inline]] inline const unsigned char* past_line_end(const unsigned char* p) {
+template <class Trace = NoTrace>
+[[gnu::always_inline]] inline const unsigned char* past_line_end(const unsigned char* p, Trace trace = {}) {
+    const unsigned char* const text = p;
     while (*p != '\n' && *p != '\r' && *p != END_MARK) ++p;
+    trace.line_text(text, p);
     // The sentinel is a 26, so a LF found here lies inside the data, and so
     // does a LF behind a CR.
     if (*p == '\n') return p + 1;
@@ -193,23 +198,28 @@ template <bool SIGNED>
 
 // From P: two unsigned decimal tokens and a third, signed with SIGNED_LAST,
 // none with a + sign, each ended by a blank other than 26, and the line end
-// behind them. Returns the first byte of the next line, or null. The usual
-// edge line, "A B W" and LF, costs no scan but the digits' own.
-template <bool SIGNED_LAST>
-[[gnu::always_inline]] inline const unsigned char* plain_line_of_three(const unsigned char* p, LineOfThree& line) {
+// behind them; TRACE sees the blanks and the text behind the third (trace.h).
+// Returns the first byte of the next line, or null. The usual edge line,
+// "A B W" and LF, costs no scan but the digits' own.
+template <bool SIGNED_LAST, class Trace = NoTrace>
+[[gnu::always_inline]] inline const unsigned char* plain_line_of_three(const unsigned char* p, LineOfThree& line,
+                                                                       Trace trace = {}) {
     constexpr std::uint32_t END_POINT_LIMIT = magnitude_limit(false, 10, false);
     std::uint32_t m;
-    if (!(p = past_blanks(p)) || !(p = digits(p, END_POINT_LIMIT, line.a)) || !ends_token(*p)) return nullptr;
-    if (!(p = past_blanks(p + 1)) || !(p = digits(p, END_POINT_LIMIT, line.b)) || !ends_token(*p)) return nullptr;
-    if (!(p = past_blanks(p + 1))) return nullptr;
-    const bool negative = SIGNED_LAST && *p == '-';
-    if (!(p = digits(p + negative, magnitude_limit(true, 10, negative), m))) return nullptr;
+    const unsigned char* q;
+    if (!(q = past_blanks(p)) || !trace.in_place_start(p, q)) return nullptr;
+    if (!(p = digits(q, END_POINT_LIMIT, line.a)) || !ends_token(*p)) return nullptr;
+    if (!(q = past_blanks(p + 1)) || !trace.in_place_gap(p, q)) return nullptr;
+    if (!(p = digits(q, END_POINT_LIMIT, line.b)) || !ends_token(*p)) return nullptr;
+    if (!(q = past_blanks(p + 1)) || !trace.in_place_gap(p, q)) return nullptr;
+    const bool negative = SIGNED_LAST && *q == '-';
+    if (!(p = digits(q + negative, magnitude_limit(true, 10, negative), m))) return nullptr;
     line.c = static_cast<std::int32_t>(negative ? 0u - m : m);
     // The usual line end, taken before the general scan: 4% of the task's
     // instructions.
     if (*p == '\n') return p + 1;
     if (!ends_token(*p)) return nullptr;
-    return past_line_end(p);
+    return past_line_end(p, trace);
 }
 
 // From P: the usual edge line, "A B W" and a LF or CR LF line end, A and B
@@ -348,14 +358,15 @@ inline bool usable() {
 // The SSE2 twin of fast::plain_line_of_three: the same result for every
 // line. The usual line's numbers by usual_numbers, and from the byte behind
 // W on as the scalar step goes on; any other line by the scalar step.
-template <bool SIGNED_LAST>
+template <bool SIGNED_LAST, class Trace = NoTrace>
 [[gnu::always_inline, MSTCHECK_SSE2_TARGET]] inline const unsigned char* plain_line_of_three(const unsigned char* p,
-                                                                                             LineOfThree& line) {
+                                                                                             LineOfThree& line,
+                                                                                             Trace trace = {}) {
     const unsigned char* const behind = usual_numbers(p, line);
-    if (behind == nullptr) return fast::plain_line_of_three<SIGNED_LAST>(p, line);
+    if (behind == nullptr) return fast::plain_line_of_three<SIGNED_LAST>(p, line, trace);
     if (*behind == '\n') return behind + 1;
     if (!ends_token(*behind)) return nullptr;
-    return past_line_end(behind);
+    return past_line_end(behind, trace);
 }
 
 }  // namespace sse2

@@ -1,21 +1,17 @@
 #include "textio/textfile.h"
 
+#include "textio/general_rules.h"
 #include "textio/number.h"
 
 namespace textio {
 namespace {
 
-constexpr unsigned char END_MARK = 26;
-constexpr unsigned char LF = 10;
-constexpr unsigned char CR = 13;
-
-bool is_token_byte(unsigned char c) { return c > 32; }
-bool is_passed_over(unsigned char c) { return c == 9 || c == LF || c == CR || c == 32; }
+bool is_passed_over(unsigned char c) { return c == 9 || c == general::LF || c == general::CR || c == 32; }
 
 void set_buffer_end(TextFile& f, std::int32_t n) {
     f.position = 0;
     f.end = n;
-    f.buffer[n] = END_MARK;
+    f.buffer[n] = general::END_MARK;
 }
 
 // Resets the record and binds it to NAME, whatever it held before.
@@ -54,26 +50,6 @@ bool refill(TextFile& f) {
     return f.end > 0;
 }
 
-// The buffer is refilled the moment its last byte is consumed, so an empty
-// buffer always means the end of the file.
-void consume(TextFile& f, std::int32_t n) {
-    f.position += n;
-    if (f.position == f.end) refill(f);
-}
-
-bool at_end(const TextFile& f) { return f.position == f.end || f.buffer[f.position] == END_MARK; }
-
-// Common to every reading operation: false when the operation must do nothing.
-bool ready_for_reading(TextFile& f) {
-    if (io_error != 0) return false;
-    if (f.state != FileState::reading) {
-        io_error = f.state == FileState::writing ? IO_NOT_FOR_INPUT : IO_NOT_OPEN;
-        return false;
-    }
-    if (f.position == f.end) refill(f);
-    return true;
-}
-
 // The first byte from FROM on that the end-of-data test does not pass over;
 // the sentinel 26 stops the scan at the end of the data.
 std::int32_t first_not_passed_over(const TextFile& f, std::int32_t from) {
@@ -88,27 +64,7 @@ bool only_passed_over_behind(TextFile& f) {
     std::int32_t p;
     while ((p = first_not_passed_over(f, 0)) == f.end)
         if (!refill(f)) return true;
-    return f.buffer[p] == END_MARK;
-}
-
-// False at the end of the data; otherwise the position is at a token byte.
-bool skip_blanks(TextFile& f) {
-    for (;;) {
-        if (at_end(f)) return false;
-        if (is_token_byte(f.buffer[f.position])) return true;
-        consume(f, 1);
-    }
-}
-
-// Collects up to 255 token bytes across refills. A longer run is cut: the
-// rest stays in the file and starts the next token.
-std::int32_t collect_token(TextFile& f, unsigned char (&token)[TOKEN_MAX_BYTES]) {
-    std::int32_t size = 0;
-    while (size < TOKEN_MAX_BYTES && !at_end(f) && is_token_byte(f.buffer[f.position])) {
-        token[size++] = f.buffer[f.position];
-        consume(f, 1);
-    }
-    return size;
+    return f.buffer[p] == general::END_MARK;
 }
 
 }  // namespace
@@ -121,44 +77,12 @@ void open_for_reading(TextFile& f, const char* name) {
     open_as(f, name, platform::open_for_reading, FileState::reading);
 }
 
-namespace {
-
-// Skips the blanks and converts one token by CONVERT: 0 at the end of the
-// data, and 0 with code 106 for a token that is not a number of the type.
-template <class Number>
-Number read_general(TextFile& f, bool (*convert)(const unsigned char*, std::int32_t, Number&)) {
-    Number value = 0;
-    if (!ready_for_reading(f) || !skip_blanks(f)) return 0;
-    unsigned char token[TOKEN_MAX_BYTES];
-    const std::int32_t size = collect_token(f, token);
-    if (!convert(token, size, value)) io_error = IO_INVALID_INPUT;
-    return value;
+// The checker's reads trace nothing, and an invalid token sets code 106.
+std::int32_t read_signed_general(TextFile& f) { return general::read<std::int32_t, convert_signed>(f, NoTrace{}); }
+std::uint32_t read_unsigned_general(TextFile& f) {
+    return general::read<std::uint32_t, convert_unsigned>(f, NoTrace{});
 }
-
-}  // namespace
-
-std::int32_t read_signed_general(TextFile& f) { return read_general(f, convert_signed); }
-std::uint32_t read_unsigned_general(TextFile& f) { return read_general(f, convert_unsigned); }
-
-void skip_line_general(TextFile& f) {
-    if (!ready_for_reading(f)) return;
-    for (;;) {
-        if (at_end(f)) return;
-        // Within the buffer, everything up to the next LF, CR or byte 26 goes
-        // at once; the sentinel stops the scan at the end of the data.
-        std::int32_t p = f.position;
-        while (f.buffer[p] != LF && f.buffer[p] != CR && f.buffer[p] != END_MARK) ++p;
-        if (p > f.position) {
-            consume(f, p - f.position);
-            continue;
-        }
-        const unsigned char b = f.buffer[f.position];
-        consume(f, 1);
-        if (b == LF || at_end(f)) return;
-        if (f.buffer[f.position] == LF) consume(f, 1);
-        return;
-    }
-}
+void skip_line_general(TextFile& f) { general::skip_line(f, NoTrace{}); }
 
 // Nothing is consumed until the in-place path has taken the whole line, so
 // the steps one by one start from the same place.
@@ -172,9 +96,9 @@ LineOfThree read_line_of_three_general(TextFile& f) {
 }
 
 bool at_end_of_data(TextFile& f) {
-    if (!ready_for_reading(f)) return true;
+    if (!general::ready_for_reading(f)) return true;
     const std::int32_t p = first_not_passed_over(f, f.position);
-    if (p < f.end) return f.buffer[p] == END_MARK;
+    if (p < f.end) return f.buffer[p] == general::END_MARK;
     if (f.end == 0) return true;
 
     // The blanks run on to the end of the buffer, so the answer lies behind
@@ -222,7 +146,7 @@ bool reads_only_zeros_general(TextFile& f) {
     // The same refill that the next read would make; at the end of a file
     // every further one brings nothing again.
     if (f.position == f.end) refill(f);
-    return at_end(f);
+    return general::at_end(f);
 }
 
 void close(TextFile& f) {
@@ -264,7 +188,7 @@ void write_bytes(TextFile& f, const char* bytes, std::int32_t size) {
 }
 
 void write_line_end(TextFile& f) {
-    static constexpr char CR_LF[] = {CR, LF};
+    static constexpr char CR_LF[] = {general::CR, general::LF};
     write_bytes(f, CR_LF, 2);
 }
 

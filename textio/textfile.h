@@ -99,7 +99,8 @@ void open_for_writing(TextFile& f, const char* name);
 void write_bytes(TextFile& f, const char* bytes, std::int32_t size);
 void write_line_end(TextFile& f);
 
-// The general rules, for whatever the in-place reads leave to them.
+// The general rules, for whatever the in-place reads leave to them: those of
+// general_rules.h with the checker's trace, NoTrace.
 std::int32_t read_signed_general(TextFile& f);
 std::uint32_t read_unsigned_general(TextFile& f);
 void skip_line_general(TextFile& f);

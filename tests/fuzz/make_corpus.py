@@ -75,10 +75,13 @@ SCANNER_HEADERS = [
 ]
 
 
-# Traced-read operations (low 4 bits); repeat classes as the scanner's.
+# Traced-read operations (low 4 bits); repeat classes as the scanner's. The
+# in-place edge line by the SSE2 step where there is one, and by the scalar
+# step.
 T_SIGNED, T_UNSIGNED, T_SKIP, T_EDGE_LINE = range(4)
+T_EDGE_LINE_SCALAR = T_EDGE_LINE | 4
 T_TASK = [T_SIGNED, T_SIGNED, T_SKIP, repeat(T_EDGE_LINE, 3), T_UNSIGNED, T_UNSIGNED, T_SIGNED, T_SKIP,
-          repeat(T_EDGE_LINE, 2)]
+          repeat(T_EDGE_LINE_SCALAR, 2)]
 T_READS = [T_SIGNED, T_SIGNED, T_SKIP] + [T_UNSIGNED, T_UNSIGNED, T_SIGNED, T_SKIP] * 8 + [repeat(T_SIGNED, 2)]
 T_REFERENCE = [repeat(T_SIGNED, 4)]
 TRACED_HEADERS = [

@@ -29,6 +29,6 @@ void read_lines_of_three(textio::TextFile& f, TakeLine take, void* context) {
     }
 }
 
-bool plain_line(textio::TracedReader& reader, textio::EdgeLineSeen& line) { return reader.plain_line(line); }
+bool plain_line(jury::TracedReader& reader, jury::EdgeLineSeen& line) { return reader.plain_line(line); }
 
 }  // namespace fuzz::calls

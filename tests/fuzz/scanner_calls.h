@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "jury/traced_reads.h"
 #include "textio/textfile.h"
-#include "textio/traced.h"
 
 namespace fuzz::calls {
 
@@ -24,7 +24,7 @@ textio::LineOfThree read_line_of_three(textio::TextFile& f);
 // reader).
 using TakeLine = bool (*)(const textio::LineOfThree& line, bool passed, bool only_zeros_left, void* context);
 void read_lines_of_three(textio::TextFile& f, TakeLine take, void* context);
-// The traced reads' in-place edge line, inline in textio/traced.h.
-bool plain_line(textio::TracedReader& reader, textio::EdgeLineSeen& line);
+// The traced reads' in-place edge line, inline in jury/traced_reads.h.
+bool plain_line(jury::TracedReader& reader, jury::EdgeLineSeen& line);
 
 }  // namespace fuzz::calls

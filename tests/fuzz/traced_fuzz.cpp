@@ -12,18 +12,19 @@
 //   HEADER[0..2] how the file's bytes are laid out (fuzz::laid_out)
 //   HEADER[3..]  one operation per byte: low 4 bits (modulo 4) read signed,
 //                read unsigned, line skip, in-place edge line (its twin when
-//                it does not take the line); high 4 bits 8..15 repeat it 4,
-//                16, .. 65536 times
+//                it does not take the line), by the SSE2 step where there is
+//                one or, with bit 2 set, by the scalar step; high 4 bits
+//                8..15 repeat it 4, 16, .. 65536 times
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "fuzz_support.h"
+#include "jury/traced_reads.h"
 #include "scanner_calls.h"
 #include "scanner_model.h"
 #include "textio/textfile.h"
-#include "textio/traced.h"
 
 namespace {
 
@@ -63,14 +64,14 @@ private:
 struct Session {
     const std::string& bytes;
     fuzz::ScannerModel model;
-    textio::TracedReader reader;
+    jury::TracedReader reader;
     Lines lines;
     std::size_t step = 0;
 
     unsigned char byte(std::int64_t i) const { return byte_at(bytes, i); }
 };
 
-void check_place(const char* op, const textio::Place& place, Session& s) {
+void check_place(const char* op, const jury::Place& place, Session& s) {
     if (place.at < 0) return;
     const std::int64_t line = s.lines.at(place.at);
     if (place.line != line)
@@ -81,7 +82,7 @@ void check_place(const char* op, const textio::Place& place, Session& s) {
 // After an operation: the reader stands where the model stands, on its line.
 void check_position(const char* op, Session& s) {
     if (textio::io_error != 0) fuzz::fail("step %zu, %s: I/O error %u set", s.step, op, textio::io_error);
-    const textio::Place here = s.reader.here();
+    const jury::Place here = s.reader.here();
     if (here.at != static_cast<std::int64_t>(s.model.position()))
         fuzz::fail("step %zu, %s: consumed %lld bytes, model %zu", s.step, op, (long long)here.at, s.model.position());
     check_place(op, here, s);
@@ -89,7 +90,7 @@ void check_position(const char* op, Session& s) {
 
 // A read from FROM on, by the model's VALUE and INVALID: what it saw must be
 // what the bytes hold.
-void check_read(const char* op, std::int64_t value, std::int64_t model_value, const textio::TokenSeen& seen,
+void check_read(const char* op, std::int64_t value, std::int64_t model_value, const jury::TokenSeen& seen,
                 std::int64_t from, Session& s) {
     const bool invalid = s.model.take_io_error() == INVALID_INPUT;
     if (value != model_value)
@@ -125,7 +126,7 @@ std::int64_t first_token_byte(std::int64_t from, std::int64_t to, const Session&
     return -1;
 }
 
-void check_skip(const char* op, const textio::Place& text, std::int64_t from, Session& s) {
+void check_skip(const char* op, const jury::Place& text, std::int64_t from, Session& s) {
     const std::int64_t first = first_token_byte(from, static_cast<std::int64_t>(s.model.position()), s);
     if (text.at != first)
         fuzz::fail("step %zu, %s: text told at %lld, the first token byte passed over is at %lld", s.step, op,
@@ -135,21 +136,21 @@ void check_skip(const char* op, const textio::Place& text, std::int64_t from, Se
 }
 
 void read_signed(Session& s) {
-    textio::TokenSeen seen;
+    jury::TokenSeen seen;
     const std::int64_t from = s.reader.here().at;
     const std::int64_t value = s.reader.read_signed(seen);
     check_read("read signed", value, s.model.read_signed(), seen, from, s);
 }
 
 void read_unsigned(Session& s) {
-    textio::TokenSeen seen;
+    jury::TokenSeen seen;
     const std::int64_t from = s.reader.here().at;
     const std::int64_t value = s.reader.read_unsigned(seen);
     check_read("read unsigned", value, s.model.read_unsigned(), seen, from, s);
 }
 
 void skip_line(Session& s) {
-    textio::Place text;
+    jury::Place text;
     const std::int64_t from = s.reader.here().at;
     s.reader.skip_line(text);
     s.model.skip_line();
@@ -159,8 +160,8 @@ void skip_line(Session& s) {
 // The line in place against the model's steps one by one; a line it does
 // not take goes to the twin's reads, each held to the model.
 void edge_line(Session& s) {
-    textio::EdgeLineSeen line;
-    const textio::Place from = s.reader.here();
+    jury::EdgeLineSeen line;
+    const jury::Place from = s.reader.here();
     if (!fuzz::calls::plain_line(s.reader, line)) {
         if (s.reader.here().at != from.at) fuzz::fail("step %zu, in-place line: refused, but consumed", s.step);
         read_unsigned(s);
@@ -191,7 +192,10 @@ void apply(unsigned char op, Session& s) {
         case 0: read_signed(s); break;
         case 1: read_unsigned(s); break;
         case 2: skip_line(s); break;
-        default: edge_line(s); break;
+        default:
+            textio::fast::scalar_step_forced = (op & 4u) != 0;
+            edge_line(s);
+            break;
     }
     ++s.step;
 }
@@ -203,7 +207,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view header = input.header;
     const std::string& bytes = input.bytes;
 
-    Session s{bytes, fuzz::ScannerModel(bytes), textio::TracedReader(*file), Lines(bytes)};
+    Session s{bytes, fuzz::ScannerModel(bytes), jury::TracedReader(*file), Lines(bytes)};
     for (std::size_t i = 3; i < header.size() && s.step < OPERATIONS_MAX; ++i) {
         const auto op = static_cast<unsigned char>(header[i]);
         // Past the end of the data every operation stands still: a few show it.

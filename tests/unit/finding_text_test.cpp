@@ -20,8 +20,8 @@ TEST(FindingText, NumbersOfTheReferenceByPlace) {
     for (const auto& row : rows) EXPECT_EQ(jury::nth_number(row.index), row.words) << row.index;
 }
 
-textio::TokenSeen token(const std::string& bytes) {
-    textio::TokenSeen seen;
+jury::TokenSeen token(const std::string& bytes) {
+    jury::TokenSeen seen;
     seen.size = static_cast<std::int32_t>(bytes.size());
     std::memcpy(seen.bytes, bytes.data(), bytes.size());
     return seen;

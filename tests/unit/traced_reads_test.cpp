@@ -2,18 +2,20 @@
 // placed so that the read buffer's end falls before each of its bytes in
 // turn, the same operations must yield the same values and leave the file
 // at the same byte, an invalid token told where the scanner sets code 106;
-// and the line each traced place names must be the line that the bytes
-// before it make. The in-place edge line is held to its plain twin the same
-// way.
+// what a read tells of its token (its bytes, a line end before it, a cut,
+// where the data ended) and the text a line skip passed over must be what
+// the bytes hold, and the line each traced place names the line that the
+// bytes before it make. The in-place edge line is held to its plain twin
+// the same way, by each of the checker's steps.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "jury/traced_reads.h"
 #include "scratch_files.h"
 #include "textio/textfile.h"
-#include "textio/traced.h"
 
 namespace unit {
 namespace {
@@ -25,6 +27,7 @@ const std::vector<std::string> SOURCES = {
     "1 2 5\r\n2 3 4\r\n",
     "1 2 5\r2 3 4\r\r1 3 7",
     "1 2 5\n\r2 3 4\n\n\n7 8 9",
+    "4  5 6\n7 8\t 9\n1\t2\t3\t\n",
     "  1\t2  -5 junk here\n4 5 6 7\n",
     "1\n2\n3\n4 5\n6\n",
     "1 2\n3 4 5\n",
@@ -101,9 +104,38 @@ protected:
         textio::close(second);
     }
 
-    void expect_line(const textio::Place& place, const Placed& placed) {
+    void expect_line(const jury::Place& place, const Placed& placed) {
         if (place.at < 0) return;
         EXPECT_EQ(place.line, placed.line_at(place.at)) << "at byte " << place.at;
+    }
+
+    // What a read from FROM to END saw, against the bytes of DATA.
+    static void expect_seen(const jury::TokenSeen& seen, const std::string& data, std::int64_t from, std::int64_t end) {
+        const auto byte = [&](std::int64_t i) {
+            return i < static_cast<std::int64_t>(data.size()) ? static_cast<unsigned char>(data[i]) : 0;
+        };
+        if (seen.size == 0) {
+            EXPECT_EQ(seen.place.at, end) << "where the data ended";
+            EXPECT_EQ(seen.end_mark, end < static_cast<std::int64_t>(data.size()));
+        } else {
+            EXPECT_EQ(std::string(seen.bytes, seen.bytes + seen.size),
+                      data.substr(static_cast<std::size_t>(seen.place.at), static_cast<std::size_t>(seen.size)));
+            EXPECT_EQ(seen.cut, seen.size == textio::TOKEN_MAX_BYTES && byte(end) > 32);
+        }
+        bool line_end = false;
+        for (std::int64_t i = from; i < seen.place.at; ++i) line_end = line_end || byte(i) == '\n' || byte(i) == '\r';
+        EXPECT_EQ(seen.line_end_before, line_end);
+    }
+
+    // Every source, placed at every buffer boundary: the traced reader's
+    // in-place edge line against a twin reader's plain reads.
+    void expect_in_place_lines_are_their_plain_twins();
+
+    // The first token byte that a line skip from FROM to END passed over.
+    static std::int64_t first_text(const std::string& data, std::int64_t from, std::int64_t end) {
+        for (std::int64_t i = from; i < end; ++i)
+            if (static_cast<unsigned char>(data[static_cast<std::size_t>(i)]) > 32) return i;
+        return -1;
     }
 };
 
@@ -114,16 +146,16 @@ TEST_F(TracedReads, SameBytesAndValuesAsTheScannerWhereverTheBufferEnds) {
             const std::string& data = placed.data;
             SCOPED_TRACE(testing::Message() << "source " << testing::PrintToString(source) << ", k " << k);
             open_both(data);
-            textio::TracedReader traced(second);
+            jury::TracedReader traced(second);
             if (k >= 0) {
-                textio::Place ignored;
+                jury::Place ignored;
                 textio::skip_line(file);
                 traced.skip_line(ignored);
             }
             for (std::size_t step = 0; step < 4 * PATTERN.size(); ++step) {
                 SCOPED_TRACE(testing::Message() << "step " << step);
-                textio::TokenSeen seen;
-                textio::Place text;
+                jury::TokenSeen seen;
+                jury::Place text;
                 std::int64_t want = 0, got = 0;
                 const Op op = PATTERN[step % PATTERN.size()];
                 switch (op) {
@@ -132,6 +164,7 @@ TEST_F(TracedReads, SameBytesAndValuesAsTheScannerWhereverTheBufferEnds) {
                     case Op::skip: textio::skip_line(file); break;
                 }
                 const bool invalid = textio::take_io_error() == textio::IO_INVALID_INPUT;
+                const std::int64_t from = textio::next_byte_offset(second);
                 switch (op) {
                     case Op::unsigned_read: got = traced.read_unsigned(seen); break;
                     case Op::signed_read: got = traced.read_signed(seen); break;
@@ -144,18 +177,30 @@ TEST_F(TracedReads, SameBytesAndValuesAsTheScannerWhereverTheBufferEnds) {
                 EXPECT_EQ(textio::next_byte_offset(second), textio::next_byte_offset(file));
                 expect_line(seen.place, placed);
                 expect_line(traced.here(), placed);
-                if (seen.size > 0) {
-                    EXPECT_EQ(
-                        std::string(seen.bytes, seen.bytes + seen.size),
-                        data.substr(static_cast<std::size_t>(seen.place.at), static_cast<std::size_t>(seen.size)));
-                }
+                const std::int64_t end = textio::next_byte_offset(second);
+                if (op == Op::skip)
+                    EXPECT_EQ(text.at, first_text(data, from, end));
+                else
+                    expect_seen(seen, data, from, end);
             }
             close_both();
         }
     }
 }
 
+// By both of the checker's steps where it has the SSE2 one: the jury takes
+// that step as well.
 TEST_F(TracedReads, InPlaceEdgeLineIsItsPlainTwin) {
+    const bool scalar_step_forced = textio::fast::scalar_step_forced;
+    for (const bool scalar : {false, true}) {
+        SCOPED_TRACE(scalar ? "scalar step" : "SSE2 step where there is one");
+        textio::fast::scalar_step_forced = scalar;
+        expect_in_place_lines_are_their_plain_twins();
+    }
+    textio::fast::scalar_step_forced = scalar_step_forced;
+}
+
+void TracedReads::expect_in_place_lines_are_their_plain_twins() {
     std::int64_t taken = 0;
     for (const std::string& source : SOURCES) {
         for (std::int64_t k = -1; k <= static_cast<std::int64_t>(source.size()); ++k) {
@@ -163,16 +208,16 @@ TEST_F(TracedReads, InPlaceEdgeLineIsItsPlainTwin) {
             const std::string data = Placed(source, k, "1 1 1 ").data;
             SCOPED_TRACE(testing::Message() << "source " << testing::PrintToString(source) << ", k " << k);
             open_both(data);
-            textio::TracedReader twin(file);
-            textio::TracedReader traced(second);
+            jury::TracedReader twin(file);
+            jury::TracedReader traced(second);
             for (int line = 0; line < 7; ++line) {
                 SCOPED_TRACE(testing::Message() << "line read " << line);
-                textio::TokenSeen a, b, c;
-                textio::Place text;
+                jury::TokenSeen a, b, c;
+                jury::Place text;
                 const std::uint32_t va = twin.read_unsigned(a), vb = twin.read_unsigned(b);
                 const std::int32_t vc = twin.read_signed(c);
                 twin.skip_line(text);
-                textio::EdgeLineSeen in_place;
+                jury::EdgeLineSeen in_place;
                 if (traced.plain_line(in_place)) {
                     ++taken;
                     EXPECT_EQ(in_place.numbers.a, va);
@@ -182,11 +227,14 @@ TEST_F(TracedReads, InPlaceEdgeLineIsItsPlainTwin) {
                     EXPECT_FALSE(a.line_end_before || b.line_end_before || c.line_end_before);
                     EXPECT_EQ(in_place.start.at, a.place.at);
                     EXPECT_EQ(in_place.start.line, a.place.line);
+                    // One place stands for all three numbers: one blank apart.
+                    EXPECT_EQ(b.place.at, a.place.at + a.size + 1);
+                    EXPECT_EQ(c.place.at, b.place.at + b.size + 1);
                     EXPECT_EQ(in_place.text.at, text.at);
                     EXPECT_EQ(in_place.text.line, text.line);
                 } else {
-                    textio::TokenSeen seen;
-                    textio::Place ignored;
+                    jury::TokenSeen seen;
+                    jury::Place ignored;
                     traced.read_unsigned(seen);
                     traced.read_unsigned(seen);
                     traced.read_signed(seen);
