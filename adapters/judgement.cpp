@@ -20,16 +20,9 @@ struct Meaning {
 
 // TEXT with the verdict's numbers in its holes.
 void add_filled(Text& out, const char* text, std::int32_t size, const checker::Verdict& verdict) {
-    std::int32_t number = 0;
-    for (std::int32_t i = 0; i < size; ++i) {
-        if (text[i] == checker::HOLE[0] && i + 1 < size && text[i + 1] == checker::HOLE[1]) {
-            const checker::VerdictNumber& n = verdict.numbers[number++];
-            out.add_decimal(n.negative, n.magnitude);
-            ++i;
-        } else {
-            out.add(&text[i], 1);
-        }
-    }
+    checker::fill_holes(
+        text, size, verdict, [&out](char c) { out.add(&c, 1); },
+        [&out](const checker::VerdictNumber& n) { out.add_decimal(n.negative, n.magnitude); });
 }
 
 void add_invalid_edge_detail(const checker::Verdict& verdict, Text& out) {

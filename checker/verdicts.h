@@ -113,6 +113,21 @@ constexpr bool texts_in_kind_order() {
 }
 static_assert(texts_in_kind_order(), "one text per verdict kind, in the kind's order, with at most two numbers");
 
+// TEXT (SIZE bytes) with the numbers of V in its holes: each byte that is
+// no part of a hole to BYTE, and for each hole the next number to NUMBER.
+template <class Byte, class Number>
+void fill_holes(const char* text, std::int32_t size, const Verdict& v, Byte byte, Number number) {
+    std::int32_t next = 0;
+    for (std::int32_t i = 0; i < size; ++i) {
+        if (text[i] == HOLE[0] && i + 1 < size && text[i + 1] == HOLE[1]) {
+            number(v.numbers[next++]);
+            ++i;
+        } else {
+            byte(text[i]);
+        }
+    }
+}
+
 inline constexpr std::int32_t MSG_MAX_BYTES = 255;
 // Twenty digits and a minus, the most a number takes.
 inline constexpr std::int32_t NUMBER_MAX_BYTES = 21;
@@ -135,15 +150,9 @@ public:
         append(verdict_number(static_cast<std::int64_t>(v.points)));
         for (std::int32_t i = 0; POINTS_SEPARATOR[i] != '\0'; ++i) bytes_[size_++] = POINTS_SEPARATOR[i];
         const Cp1251Text<TEXT_MAX_BYTES>& text = text_of(v.kind).cp1251;
-        std::int32_t number = 0;
-        for (std::int32_t i = 0; i < text.size; ++i) {
-            if (text.bytes[i] == HOLE[0] && i + 1 < text.size && text.bytes[i + 1] == HOLE[1]) {
-                append(v.numbers[number++]);
-                ++i;
-            } else {
-                bytes_[size_++] = text.bytes[i];
-            }
-        }
+        fill_holes(
+            text.bytes, text.size, v, [this](char c) { bytes_[size_++] = c; },
+            [this](const VerdictNumber& n) { append(n); });
     }
 
     const char* bytes() const { return bytes_; }
