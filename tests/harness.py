@@ -22,8 +22,12 @@ FIXTURE = os.path.join(TOP, "tests", "e2e", "fixture")
 RESERVED = {"args", "cmdline", "expect", "report.before", "setup"}
 
 # The status of a runner that skipped everything it was given and failed
-# nothing; ctest reads it through SKIP_RETURN_CODE.
+# nothing; ctest reads it through SKIP_RETURN_CODE (the CMake files take it
+# from the line below).
 SKIP_STATUS = 77
+# The same for a runner of a lane's script (tools/test-judges), which names
+# it in the environment.
+LANE_SKIP_STATUS = int(os.environ.get("MSTCHECK_SKIP_STATUS", SKIP_STATUS))
 
 ORIGIN_LINE = re.compile(rb"An unhandled exception occurred at \$[0-9A-F]{8} :")
 STACK_LINE = re.compile(rb"  \$[0-9A-F]{8}")
@@ -302,15 +306,20 @@ class Tally:
     def __init__(self):
         self.passed = self.failed = self.skipped = 0
 
-    def record(self, name, problems):
-        if problems:
-            self.failed += 1
-            print("FAIL %s" % name)
-            for p in problems:
-                print("    " + p)
-        else:
+    def record(self, name, problems, notes=()):
+        """A row that failed when it has PROBLEMS, each printed below it, then
+        its NOTES."""
+        self.verdict(not problems, name)
+        for line in list(problems) + list(notes):
+            print("    " + line)
+
+    def verdict(self, ok, line):
+        """A row whose LINE says it all, passed or failed."""
+        if ok:
             self.passed += 1
-            print("ok   %s" % name)
+        else:
+            self.failed += 1
+        print(("ok   " if ok else "FAIL ") + line, flush=True)
 
     def skip(self, name, reason):
         self.skipped += 1

@@ -56,7 +56,6 @@ import run_adapters  # noqa: E402
 import sources  # noqa: E402
 from run_adapters import MISSING, RANGE_STOP, STOP, UNOPENABLE, UNREACHED, matches  # noqa: E402
 
-SKIP = int(os.environ.get("MSTCHECK_SKIP_STATUS", harness.SKIP_STATUS))
 DEBIAN = "gcc make libcap-dev libseccomp-dev"
 ISOLATES = ("isolate", "isolate-cms")
 BOX_ID = 0
@@ -594,7 +593,7 @@ def main():
     reason = skip_reason()
     if reason:
         print("Skipping the CMS lane: %s (Debian: %s)" % (reason, DEBIAN))
-        return SKIP
+        return harness.LANE_SKIP_STATUS
     missing = [a for a in ("cms", "testlib", "kattis") if not os.path.exists(os.path.join(build, "mstcheck-" + a))]
     if missing:
         print("FAIL %s: no mstcheck-%s there" % (build, ", mstcheck-".join(missing)))

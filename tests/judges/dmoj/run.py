@@ -40,10 +40,10 @@ import types
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
+sys.path.insert(0, os.path.dirname(os.path.dirname(HERE)))
 sys.dont_write_bytecode = True  # nothing written beside the sources
+import harness  # noqa: E402
 import sources  # noqa: E402
-
-SKIP = int(os.environ.get("MSTCHECK_SKIP_STATUS", "77"))
 PYTHON = "/usr/bin/python3"  # Debian's, the one that has the packages DMOJ uses
 PACKAGES = ("python3 cython3 python3-dev libseccomp-dev python3-yaml python3-termcolor python3-pygments "
             "python3-setproctitle python3-watchdog gcc g++ strace linux-libc-dev")
@@ -71,14 +71,8 @@ MESSAGE_ARGS = "{input_file} {output_file} {answer_file} /dev/stdout"
 LANGUAGES = ("CPP17", "CPP20")
 IE_PREFIX = "checker failed assertion with message "
 
-failures = 0
-
-
-def report(ok, line):
-    global failures
-    if not ok:
-        failures += 1
-    print(("ok   " if ok else "FAIL ") + line, flush=True)
+TALLY = harness.Tally()
+report = TALLY.verdict
 
 
 def missing_tools():
@@ -439,14 +433,14 @@ def main():
     missing = missing_tools()
     if missing:
         print("Skipping DMOJ: %s missing (Debian: %s)" % (", ".join(missing), PACKAGES))
-        return SKIP
+        return harness.LANE_SKIP_STATUS
     started = time.monotonic()
     top = built_dmoj(work)
     if top:
         judge_in_dmoj(top, build, work)
         check_system_calls(top, build, work)
-    print("DMOJ lane: %d failed, %.0f s" % (failures, time.monotonic() - started))
-    return 1 if failures else 0
+    print("DMOJ lane: %.0f s" % (time.monotonic() - started))
+    return TALLY.finish()
 
 
 if __name__ == "__main__":

@@ -39,9 +39,9 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
+sys.path.insert(0, os.path.dirname(os.path.dirname(HERE)))
+import harness  # noqa: E402
 import sources  # noqa: E402
-
-SKIP_STATUS = int(os.environ.get("MSTCHECK_SKIP_STATUS", "77"))
 TIME_LIMIT = 120
 RUNUSER, RUNGROUP = "nobody", "nogroup"
 # A time limit of 1 s with DOMjudge's default overshoot (1s|10%): soft 1 s,
@@ -74,7 +74,7 @@ SYSTEM_LINE = {"correct": "Correct!", "wrong-answer": "Wrong answer.", "no-outpu
 
 def skip(why, packages):
     print("Skipping DOMjudge's testcase_run.sh: %s (Debian: %s)" % (why, packages))
-    sys.exit(SKIP_STATUS)
+    sys.exit(harness.LANE_SKIP_STATUS)
 
 
 def read(path):
@@ -271,18 +271,10 @@ def main():
     for name, code in codes.items():
         env["E_" + name.upper().replace("-", "_")] = str(code)
 
-    passed = failed = 0
+    tally = harness.Tally()
 
     def report(name, problems, shown):
-        nonlocal passed, failed
-        if problems:
-            failed += 1
-            print("FAIL %s: %s" % (name, shown))
-            for problem in problems:
-                print("     %s" % problem)
-        else:
-            passed += 1
-            print("ok   %s: %s" % (name, shown))
+        tally.record("%s: %s" % (name, shown), problems)
 
     # How the team's output reaches the validator.
     passdir, status, _, stderr = judge(0, workdirpath, team_program, b"2 1\n", EXAMPLE_ANS, run_script, probe, env)
@@ -344,8 +336,7 @@ def main():
     ended = time.monotonic()
     print("DOMjudge: %.1f s (%.1f s to set up the judgehost, %.1f s judging)" % (ended - started, prepared - started,
                                                                                 ended - prepared))
-    print("%d passed, %d failed" % (passed, failed))
-    return 1 if failed else 0
+    return tally.finish()
 
 
 if __name__ == "__main__":

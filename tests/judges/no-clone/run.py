@@ -35,10 +35,9 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
 sys.path.insert(0, os.path.dirname(os.path.dirname(HERE)))
+import harness  # noqa: E402
 import seccomp  # noqa: E402
 import sources  # noqa: E402
-
-SKIP_STATUS = int(os.environ.get("MSTCHECK_SKIP_STATUS", "77"))
 TIME_LIMIT = 300
 KILLED = -signal.SIGSYS
 NO_NEW_TASKS = seccomp.installer(seccomp.NO_NEW_TASKS)
@@ -120,12 +119,12 @@ def main():
     build, work = sources.build_and_work(__doc__)
     if not seccomp.available():
         print("Skipping no-clone: the seccomp filter is written for Linux on x86-64 (Debian: none)")
-        return SKIP_STATUS
+        return harness.LANE_SKIP_STATUS
     missing = [tool for tool in ("cc", "g++") if not shutil.which(tool)]
     if missing:
         print("Skipping no-clone: no %s to build the control program and the single sources (Debian: gcc g++)"
               % " or ".join(missing))
-        return SKIP_STATUS
+        return harness.LANE_SKIP_STATUS
     os.makedirs(os.path.join(work, "single"), exist_ok=True)
 
     spawn = os.path.join(work, "spawn")
@@ -144,15 +143,10 @@ def main():
     if not finish(builds):
         return 1
 
-    failed = passed = 0
+    tally = harness.Tally()
 
     def row(name, problems, what):
-        nonlocal failed, passed
-        print("%-4s %-58s %s" % ("FAIL" if problems else "ok", name, what))
-        for p in problems:
-            print("       " + p)
-        failed += bool(problems)
-        passed += not problems
+        tally.record("%-58s %s" % (name, what), problems)
 
     for kind in CONTROLS:
         plain = subprocess.run([spawn, kind], capture_output=True, timeout=TIME_LIMIT)
@@ -268,8 +262,7 @@ def main():
         problems.append("the working directory holds %s" % left)
     row("mstcheck accepted", problems, status_text(done.returncode))
 
-    print("%d rows passed, %d failed" % (passed, failed))
-    return 1 if failed else 0
+    return tally.finish()
 
 
 if __name__ == "__main__":

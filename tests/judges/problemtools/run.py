@@ -34,9 +34,9 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
+sys.path.insert(0, os.path.dirname(os.path.dirname(HERE)))
+import harness  # noqa: E402
 import sources  # noqa: E402
-
-SKIP_STATUS = int(os.environ.get("MSTCHECK_SKIP_STATUS", "77"))
 PYTHON = "/usr/bin/python3"  # Debian's, with Debian's yaml and plasTeX
 PARTS = ["config", "validators", "data", "submissions"]
 DEBIAN = "python3 python3-yaml python3-plastex g++ make"
@@ -200,33 +200,14 @@ def check_statement(package, verified, lacks, tally):
                  *findings(verified, excused))
 
 
-class Tally:
-    def __init__(self):
-        self.passed = self.failed = 0
-
-    def record(self, name, problems, notes=()):
-        if problems:
-            self.failed += 1
-            print("FAIL %s" % name)
-        else:
-            self.passed += 1
-            print("ok   %s" % name)
-        for line in list(problems) + list(notes):
-            print("    " + line)
-
-    def finish(self):
-        print("%d passed, %d failed" % (self.passed, self.failed))
-        return 1 if self.failed else 0
-
-
 def main():
     build, work = sources.build_and_work(__doc__)
     missing = missing_tools()
     if missing:
         print("Skipping problemtools: %s missing (Debian: %s)" % (", ".join(missing), DEBIAN))
-        return SKIP_STATUS
+        return harness.LANE_SKIP_STATUS
     top = prepared(work)
-    tally = Tally()
+    tally = harness.Tally()
 
     tests = os.path.join(work, "tests")
     problems = []

@@ -33,9 +33,9 @@ import xml.etree.ElementTree as ET
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
+sys.path.insert(0, os.path.dirname(os.path.dirname(HERE)))
+import harness  # noqa: E402
 import sources  # noqa: E402
-
-SKIP_STATUS = int(os.environ.get("MSTCHECK_SKIP_STATUS", "77"))
 TIME_LIMIT = 60
 
 EXAMPLE_IN = b"3 3\n1 2 5\n2 3 4\n1 3 7\n"
@@ -139,21 +139,11 @@ def compare_xml(testlib, adapter, outcome, message, problems, notes):
     notes += byte_notes(testlib, adapter)
 
 
-class Table:
-    def __init__(self):
-        self.failed = self.passed = 0
-
+class Table(harness.Tally):
     def row(self, name, testlib, adapter, problems, notes=()):
-        ok = not problems
-        self.passed += ok
-        self.failed += not ok
-        print("%-4s %-44s testlib %3d %-40s adapter %3d %s" % (
-            "ok" if ok else "FAIL", name, testlib.status, shown(testlib.stderr, 36), adapter.status,
-            shown(adapter.stderr, 60)))
-        for p in problems:
-            print("       problem: " + p)
-        for n in notes:
-            print("       note: " + n)
+        self.record("%-44s testlib %3d %-40s adapter %3d %s" % (
+            name, testlib.status, shown(testlib.stderr, 36), adapter.status, shown(adapter.stderr, 60)),
+                    ["problem: " + p for p in problems], ["note: " + n for n in notes])
 
 
 def check_common(testlib, adapter, status, problems):
@@ -184,7 +174,7 @@ def main():
     build, work = sources.build_and_work(__doc__)
     if not shutil.which("g++"):
         print("Skipping testlib: no C++ compiler to build a testlib checker (Debian: g++)")
-        return SKIP_STATUS
+        return harness.LANE_SKIP_STATUS
     testlib_top = sources.unpacked("testlib", work)
     builds = [compile_checker(testlib_top, work, "quit-checker", []),
               compile_checker(testlib_top, work, "quit-checker-ejudge", ["-DEJUDGE"])]
@@ -344,8 +334,7 @@ def main():
             problems.append("standard error: testlib %s, adapter %s" % (shown(t.stderr), shown(a.stderr)))
         table.row("ejudge " + name, t, a, problems)
 
-    print("%d rows passed, %d failed" % (table.passed, table.failed))
-    return 1 if table.failed else 0
+    return table.finish()
 
 
 if __name__ == "__main__":
