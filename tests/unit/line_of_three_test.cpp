@@ -69,6 +69,22 @@ void expect_line(const Line& got, const Line& want) {
     EXPECT_EQ(got.sticky, want.sticky);
 }
 
+// One line by READER's STEP against the general steps on COPY, each with
+// its own pending error; returns whether the reader says that only zeros
+// are left, which the copy must then read.
+bool line_agrees_with_the_steps(textio::LineOfThreeReader& reader, ReaderStep step, textio::TextFile& copy) {
+    const textio::LineOfThree got = next_line(reader, step);
+    const std::uint16_t pending = textio::take_io_error();
+    const Line steps = read_steps(copy);
+    textio::take_io_error();
+    expect_line({got.a, got.b, got.c, pending}, steps);
+    const bool only_zeros = reader.only_zeros_left();
+    if (only_zeros) {
+        EXPECT_TRUE(textio::reads_only_zeros_general(copy));
+    }
+    return only_zeros;
+}
+
 struct LineCase {
     std::string bytes;
     Line line;
@@ -248,15 +264,7 @@ TEST_F(LineOfThree, ReaderAgreesWithTheSteps) {
                 textio::LineOfThreeReader reader(file);
                 for (int i = 0; i < 7 && !only_zeros; ++i) {
                     SCOPED_TRACE(testing::Message() << "line " << lines);
-                    const textio::LineOfThree got = next_line(reader, step);
-                    const std::uint16_t pending = textio::take_io_error();
-                    const Line steps = read_steps(second);
-                    textio::take_io_error();
-                    expect_line({got.a, got.b, got.c, pending}, steps);
-                    only_zeros = reader.only_zeros_left();
-                    if (only_zeros) {
-                        EXPECT_TRUE(textio::reads_only_zeros_general(second));
-                    }
+                    only_zeros = line_agrees_with_the_steps(reader, step, second);
                     ++lines;
                 }
             }
@@ -322,15 +330,7 @@ TEST_F(LineOfThree, ReaderPassingOverUsualLinesAgreesWithTheSteps) {
                         EXPECT_LE(steps.c, 999999999);
                         continue;
                     }
-                    const textio::LineOfThree got = next_line(reader, step);
-                    const std::uint16_t pending = textio::take_io_error();
-                    const Line steps = read_steps(second);
-                    textio::take_io_error();
-                    expect_line({got.a, got.b, got.c, pending}, steps);
-                    only_zeros = reader.only_zeros_left();
-                    if (only_zeros) {
-                        EXPECT_TRUE(textio::reads_only_zeros_general(second));
-                    }
+                    only_zeros = line_agrees_with_the_steps(reader, step, second);
                 }
             }
             ASSERT_EQ(file.position, second.position) << "after line " << lines;
