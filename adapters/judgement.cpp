@@ -105,11 +105,6 @@ constexpr StopMeaning STOP_MEANINGS[] = {
     {textio::UNKNOWN_KIND, ANY_NUMBER, "a file error that the system reported, such as a read error"},
 };
 
-bool same_text(const char* a, const char* b) {
-    while (*a != '\0' && *a == *b) ++a, ++b;
-    return *a == *b;
-}
-
 const char* stop_meaning(const textio::Stop* stop) {
     if (stop != nullptr) {
         for (const StopMeaning& m : STOP_MEANINGS)

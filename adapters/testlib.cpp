@@ -25,6 +25,7 @@
 namespace {
 
 using adapters::Outcome;
+using adapters::same_text;
 using adapters::Text;
 
 struct Convention {
@@ -67,17 +68,12 @@ void say(const Convention& c, const Text& message) {
     adapters::to_standard_error(line);
 }
 
-bool equal(const char* a, const char* b) {
-    while (*a != '\0' && *a == *b) ++a, ++b;
-    return *a == *b;
-}
-
 // DMOJ shows a checker's standard output as its feedback but lets it open no
 // file to write but /dev/null, and refuses /dev/stdout by name: a result file
 // that names standard output is written to the handle the process has.
 bool names_standard_output(const char* name) {
     for (const char* own : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"})
-        if (equal(name, own)) return true;
+        if (same_text(name, own)) return true;
     return false;
 }
 
@@ -110,7 +106,7 @@ void answer_with(const adapters::Judgement& judgement) {
 }
 
 // testlib's two spellings, and no other.
-bool is_appes(const char (&word)[256]) { return equal(word, "-appes") || equal(word, "-APPES"); }
+bool is_appes(const char (&word)[256]) { return same_text(word, "-appes") || same_text(word, "-APPES"); }
 
 // A result file that is one of the judged files would be cut by the write:
 // it is refused before anything is written.
@@ -137,8 +133,8 @@ std::int32_t positional_arguments(std::int32_t (&at)[ARGUMENTS_MAX + 1]) {
     for (std::int32_t i = 1; i <= given; ++i) {
         char word[256], value[256];
         adapters::own_argument(i, word);
-        const bool testset = equal(word, "--testset");
-        if (testset || equal(word, "--group")) {
+        const bool testset = same_text(word, "--testset");
+        if (testset || same_text(word, "--group")) {
             adapters::own_argument(i + 1, value);
             if (i == given || (testset && value[0] == '\0')) {
                 Text why;

@@ -12,6 +12,12 @@ inline std::int32_t length(const char* zero_ended) {
     return n;
 }
 
+// Whether two zero-ended texts hold the same bytes.
+inline bool same_text(const char* a, const char* b) {
+    while (*a != '\0' && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+
 class Text {
 public:
     static constexpr std::int32_t MAX_BYTES = 8192;
