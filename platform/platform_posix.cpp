@@ -106,7 +106,6 @@ struct FileIdentity {
     dev_t device;
     ino_t inode;
     bool operator==(const FileIdentity& o) const { return device == o.device && inode == o.inode; }
-    bool operator!=(const FileIdentity& o) const { return !(*this == o); }
 };
 HeldFiles<int, FileIdentity> held;
 
