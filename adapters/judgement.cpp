@@ -1,6 +1,7 @@
 #include "adapters/judgement.h"
 
 #include "checker/driver.h"
+#include "checker/reference_fault.h"
 #include "textio/runtime.h"
 
 namespace adapters {
@@ -97,6 +98,9 @@ constexpr char JURY_DATA[] =
     "the checker cannot judge; mstjury validate names it";
 
 constexpr StopMeaning STOP_MEANINGS[] = {
+    {checker::REFERENCE_KIND, ANY_NUMBER,
+     "the jury's reference answer is wrong, not the contestant: mend it (mstjury answer writes a minimum spanning "
+     "tree, mstjury validate checks the test) and judge again"},
     {textio::RANGE_KIND, ANY_NUMBER, JURY_DATA},
     {textio::OVERFLOW_KIND, ANY_NUMBER, JURY_DATA},
     {textio::IN_OUT_KIND, platform::io::INVALID_INPUT, "a malformed number in the task input or the reference answer"},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 #include "checker/state.h"
 #include "checker/verify.h"
@@ -173,9 +174,13 @@ void add_reference_costs() {
     state.W0 = 0;
     std::int32_t count = 0;
     if (__builtin_sub_overflow(state.NV, 1, &count)) textio::stop_overflow();
+    std::fill(std::begin(state.reference_numbers), std::end(state.reference_numbers), 0);
     for (std::int32_t read = 1; read <= count; ++read) {
         const std::int32_t K = state.reference_calls.read_signed(state.F2);
         if (K < 0 || K > NE_MAX) textio::stop_range();
+        // More than NV_MAX - 1 numbers are read only where the points' own
+        // check will stop the run.
+        if (read <= NV_MAX - 1) state.reference_numbers[read - 1] = K;
         const std::int32_t cost = edge(K).W;
         if (cost < 0) textio::stop_range();
         if (__builtin_add_overflow(state.W0, static_cast<std::uint64_t>(cost), &state.W0)) textio::stop_overflow();

@@ -6,6 +6,7 @@
 
 #include "checker/graph.h"
 #include "checker/recording.h"
+#include "checker/reference_tree.h"
 #include "checker/verdicts.h"
 #include "textio/textfile.h"
 
@@ -48,8 +49,12 @@ struct State {
     // Everything below is filled by a pass before it is read: a second pass
     // in one process needs none of its megabytes cleared (reset_state).
 
-    // Which points the listed edges join (verify.cpp).
-    std::uint16_t joined_to[NV_MAX + 1];
+    // Which points the listed edges join, and the reference's (verify.cpp).
+    PointGroups listed_groups;
+    PointGroups reference_groups;
+    // The reference answer's numbers as the judging read them, 0 from where
+    // its data ends, for NV up to NV_MAX (graph.cpp).
+    std::int32_t reference_numbers[NV_MAX - 1];
     // The lines the streaming pass keeps (graph.cpp): their numbers,
     // ascending and each once by the time the edge lines are read, followed
     // by a number that no line has; and each line's entry, all zero until

@@ -141,6 +141,20 @@ constexpr bool every_line_fits() {
 }
 static_assert(every_line_fits(), "a verdict line is at most 255 bytes, whatever its numbers");
 
+// N in plain decimal at TO, a minus before a negative one; the bytes
+// written, at most NUMBER_MAX_BYTES.
+inline std::int32_t write_decimal(const VerdictNumber& n, char* to) {
+    std::int32_t size = 0;
+    if (n.negative) to[size++] = '-';
+    char digits[20];
+    std::int32_t count = 0;
+    std::uint64_t v = n.magnitude;
+    do digits[count++] = static_cast<char>('0' + v % 10);
+    while ((v /= 10) != 0);
+    while (count > 0) to[size++] = digits[--count];
+    return size;
+}
+
 // The verdict line: points, " - ", text with the numbers in its holes; at
 // most MSG_MAX_BYTES of Windows-1251 (every_line_fits), with the verdict it
 // was written from.
@@ -160,15 +174,7 @@ public:
     const Verdict& verdict() const { return verdict_; }
 
 private:
-    void append(const VerdictNumber& n) {
-        if (n.negative) bytes_[size_++] = '-';
-        char digits[20];
-        std::int32_t count = 0;
-        std::uint64_t v = n.magnitude;
-        do digits[count++] = static_cast<char>('0' + v % 10);
-        while ((v /= 10) != 0);
-        while (count > 0) bytes_[size_++] = digits[--count];
-    }
+    void append(const VerdictNumber& n) { size_ += write_decimal(n, bytes_ + size_); }
 
     Verdict verdict_;
     char bytes_[MSG_MAX_BYTES];

@@ -1,5 +1,6 @@
 #include "checker/verify.h"
 
+#include "checker/reference_fault.h"
 #include "checker/report.h"
 #include "checker/state.h"
 #include "textio/runtime.h"
@@ -8,34 +9,12 @@ namespace checker {
 
 namespace {
 
-// Which points the listed edges join: a union-find over every point number
-// an edge may name, so that a path through a point above NV counts too.
-std::uint16_t group_of(std::uint16_t p) {
-    std::uint16_t* const joined_to = state.joined_to;
-    while (joined_to[p] != p) {
-        joined_to[p] = joined_to[joined_to[p]];
-        p = joined_to[p];
-    }
-    return p;
-}
-
-void join(std::uint16_t a, std::uint16_t b) {
-    const std::uint16_t ga = group_of(a);
-    const std::uint16_t gb = group_of(b);
-    // The smaller number leads its group, which keeps every chain short
-    // enough for halving and the table free of any other state.
-    if (ga < gb)
-        state.joined_to[gb] = ga;
-    else
-        state.joined_to[ga] = gb;
-}
-
 void mark_points_untouched() {
     for (std::int32_t point = 1; point <= state.NV; ++point) {
         if (point > NV_MAX) textio::stop_range();
         state.U[point] = true;
     }
-    for (std::uint16_t p = 1; p <= NV_MAX; ++p) state.joined_to[p] = p;
+    state.listed_groups.clear();
 }
 
 void touch(std::uint16_t point) {
@@ -58,7 +37,7 @@ void read_listed_edges() {
         if (__builtin_add_overflow(state.W, static_cast<std::uint64_t>(e.W), &state.W)) textio::stop_overflow();
         touch(e.A);
         touch(e.B);
-        join(e.A, e.B);
+        state.listed_groups.join(e.A, e.B);
     }
     textio::close(state.F1);
 }
@@ -70,11 +49,20 @@ std::int32_t unreachable_point() {
     do ++point;
     while (!state.U[point] && point != state.NV);
     if (state.U[point]) return point;
-    const std::uint16_t first = group_of(1);
-    for (point = 2; point <= state.NV; ++point) {
-        if (group_of(static_cast<std::uint16_t>(point)) != first) return point;
-    }
-    return 0;
+    return state.listed_groups.first_apart(state.NV);
+}
+
+// Called with the count right (NV in 2 .. NV_MAX, so the reference's NV - 1
+// numbers are all kept) and the costs apart: the cost verdict holds only if
+// the reference is a spanning tree and no listing that joins every point
+// costs less.
+void judge_reference() {
+    const auto edge_of = [](std::int32_t k) { return edge(k); };
+    ReferenceFinding finding =
+        spanning_tree_fault(state.NV, state.NE, state.reference_numbers, edge_of, state.reference_groups);
+    if (finding.fault == ReferenceFault::none && state.W < state.W0 && unreachable_point() == 0)
+        finding.fault = ReferenceFault::costs_more;
+    if (finding.fault != ReferenceFault::none) stop_reference_fault(finding, {state.NV, state.NE, state.W, state.W0});
 }
 
 }  // namespace
@@ -101,7 +89,10 @@ void verify_output() {
     const std::int32_t expected = state.NV - 1;  // NV > -2147483648: the graph reader checked
     if (state.NT != expected)
         REP(rejection(VerdictKind::edge_count, verdict_number(state.NT), verdict_number(expected)));
-    if (state.W != state.W0) REP(rejection(VerdictKind::cost, verdict_number(state.W), verdict_number(state.W0)));
+    if (state.W != state.W0) {
+        judge_reference();
+        REP(rejection(VerdictKind::cost, verdict_number(state.W), verdict_number(state.W0)));
+    }
     // A lone point needs no edge, so it has nothing to reach.
     if (state.NV >= 2) {
         const std::int32_t point = unreachable_point();

@@ -146,10 +146,42 @@ class RoleCase(Case):
         return ["bash", "-euc", self._script, self._role, self._what]
 
 
+class TableCase(Case):
+    """One row of a "table" of cases on the fixture: a dict of the files
+    that differ ("in", "out", "ans", as bytes) and the outcome, "report" (the
+    verdict line) or "diag" (line 2 of the diagnostic of a stop)."""
+
+    def __init__(self, folder, row):
+        self.folder = os.path.abspath(folder)
+        self.name = "%s/%s" % (os.path.basename(self.folder), row["name"])
+        if "report" in row:
+            self.expect = {"status": "0", "report": row["report"]}
+        else:
+            self.expect = {"status": "217", "diag": row["diag"]}
+        self.uses_fixture = True
+        self.cmdline = None
+        self.args = read_lines(os.path.join(FIXTURE, "args"))
+        self.files = {name: os.path.join(FIXTURE, name) for name in sorted(os.listdir(FIXTURE))
+                      if name not in RESERVED}
+        # A row's own files are bytes, not paths.
+        self.files.update({name: row[name] for name in ("in", "out", "ans") if name in row})
+        self.report_before = None
+        self.setup = None
+
+
+def table_rows(folder):
+    """The rows of FOLDER's "table": a Python literal, a list of dicts."""
+    with open(os.path.join(folder, "table"), encoding="utf-8") as f:
+        return ast.literal_eval(f.read())
+
+
 def cases_in(folder):
-    """The cases of FOLDER: the folder itself, or every row of its table
-    "roles" (lines KIND PLATFORM HOW [WHAT]: HOW is "link" to WHAT, "socket",
-    or "name", the file named WHAT) as each of the three files."""
+    """The cases of FOLDER: the folder itself, every row of its "table"
+    (TableCase), or every row of its table "roles" (lines KIND PLATFORM HOW
+    [WHAT]: HOW is "link" to WHAT, "socket", or "name", the file named WHAT)
+    as each of the three files."""
+    if os.path.exists(os.path.join(folder, "table")):
+        return [TableCase(folder, row) for row in table_rows(folder)]
     table = os.path.join(folder, "roles")
     if not os.path.exists(table):
         return [Case(folder)]

@@ -219,6 +219,14 @@ const Stop* stop_given() { return stop.kind != nullptr ? &stop : nullptr; }
     write_diagnostic(CONVERSION_KIND, 0, message, at);
 }
 
+[[gnu::noinline]] void stop_judging(const char* kind, const char* text, std::int32_t size, const void* caller) {
+    const Positions at{__builtin_return_address(0), caller, 1};
+    report_pending_first(at);
+    Line message;
+    message.text(text, size);
+    write_diagnostic(kind, 0, message, at);
+}
+
 [[gnu::noinline]] void stop_long_name(std::int32_t argument, const void* caller) {
     const Positions at{__builtin_return_address(0), caller, 1};
     report_pending_first(at);

@@ -85,6 +85,10 @@ const Stop* stop_given();
 // Argument ARGUMENT, a file name, is longer than 255 bytes: cut, it would
 // name another file. CALLER is the return position of the enclosing call.
 [[noreturn]] void stop_long_name(std::int32_t argument, const void* caller);
+// A stop that the judging itself decides on, of kind KIND (which the
+// caller names), with TEXT (SIZE bytes, one line of ASCII) as its message.
+// CALLER is the return position of the enclosing call.
+[[noreturn]] void stop_judging(const char* kind, const char* text, std::int32_t size, const void* caller);
 // Turns a pending I/O error into a fatal stop. CALLER is the return position
 // of the enclosing call, in the code that called it.
 void io_check(const void* caller);

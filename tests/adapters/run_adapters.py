@@ -32,6 +32,7 @@ no unprivileged user for --confined), else 0.
 import argparse
 import os
 import pwd
+import re
 import resource
 import shlex
 import shutil
@@ -56,9 +57,9 @@ MISSING = "missing"
 UNOPENABLE = "unopenable"
 
 STOP = "the checker stopped without a verdict (status 217): "
-RANGE_STOP = (STOP + "ERangeError : Range check error (bad jury data: the task input or the reference answer "
-              "breaks a limit of the checker, or a listed edge is one the checker cannot judge; mstjury validate "
-              "names it); diagnostic: An unhandled exception occurred at $")
+JURY_DATA = ("bad jury data: the task input or the reference answer breaks a limit of the checker, or a listed edge "
+             "is one the checker cannot judge; mstjury validate names it")
+RANGE_STOP = STOP + "ERangeError : Range check error (" + JURY_DATA + "); diagnostic: An unhandled exception occurred at $"
 EDGE_ZERO = ("edge number 0 is not one of the task's edges 1 .. 3; a 0 is also read after the last number when a "
              "byte below 33 other than tab, line feed, carriage return and space follows it, such as a NUL or a form "
              "feed")
@@ -120,6 +121,38 @@ TABLE = [
      STOP + "EInOutError : Invalid input (a malformed number in the task input or the reference answer); "
      "diagnostic: An unhandled exception occurred at $..."),
 ]
+
+# The end-to-end table of reference answers that the cost verdict cannot be
+# judged against, and of the verdicts beside them: each row's verdict line
+# or diagnostic, as the adapters tell it.
+REFERENCE_FAULTS = os.path.join(harness.TOP, "tests", "e2e", "cases", "reference-faults")
+REFERENCE_MEANING = ("the jury's reference answer is wrong, not the contestant: mend it (mstjury answer writes a "
+                     "minimum spanning tree, mstjury validate checks the test) and judge again")
+VERDICT_MEANINGS = [
+    (r"\d+ - Все гаразд", "accepted", lambda m: ACCEPTED_MESSAGE),
+    (r"0 - (Сума витрат (\d+) відмінна від очікуваної (\d+))", "wrong",
+     lambda m: "%s (the listed edges cost %s, the reference costs %s)" % m.groups()),
+    (r"0 - (Кількість ребер (\d+) відмінна від (\d+))", "wrong",
+     lambda m: "%s (edges listed: %s, expected: %s, one less than the points)" % m.groups()),
+]
+ACCEPTED_MESSAGE = "Все гаразд (accepted)"
+
+
+def table_row(row):
+    """A row of the end-to-end table as a row of the adapters'."""
+    files = {name: row[name] for name in ("in", "out", "ans") if name in row}
+    name = "reference-faults/" + row["name"]
+    if "diag" in row:
+        kind = row["diag"].split(" : ")[0]
+        meaning = REFERENCE_MEANING if kind == "EReferenceError" else JURY_DATA
+        return Row(name, files, "failure",
+                   STOP + row["diag"] + " (" + meaning + "); diagnostic: An unhandled exception occurred at $...")
+    for pattern, outcome, message in VERDICT_MEANINGS:
+        match = re.fullmatch(pattern, row["report"])
+        if match:
+            return Row(name, files, outcome, message(match))
+    raise ValueError("%s: no meaning for the verdict %r" % (name, row["report"]))
+
 
 # The statuses of each convention, by outcome.
 STATUSES = {
@@ -630,8 +663,8 @@ def main():
             tally.record(name, problems)
         for name, problems in run_judged_file_rows(lane, options.adapter):
             tally.record(name, problems)
-        for entry in TABLE:
-            row = Row(*entry)
+        rows = [Row(*entry) for entry in TABLE] + [table_row(row) for row in harness.table_rows(REFERENCE_FAULTS)]
+        for row in rows:
             for label, args, stdin_kind in ways(options.adapter, row):
                 tally.record(row.name + label, run_row(lane, options.adapter, row, label, args, stdin_kind,
                                                        options.confined))

@@ -321,7 +321,11 @@ class WindowsLane(Lane):
 def prepare(case, run_dir, outside, buffer_bytes):
     """Lays out the run directory; returns the problems of a failed setup."""
     for name, path in case.files.items():
-        shutil.copy(path, os.path.join(run_dir, name))
+        if isinstance(path, bytes):
+            with open(os.path.join(run_dir, name), "wb") as f:
+                f.write(path)
+        else:
+            shutil.copy(path, os.path.join(run_dir, name))
     if case.report_before:
         shutil.copy(case.report_before, os.path.join(run_dir, "report"))
     setup = case.setup_command()

@@ -101,7 +101,9 @@ def read(path):
 
 
 def case_files(case):
-    return {name: read(path) for name, path in case.files.items() if os.path.isfile(path)}
+    # A table's row holds its files as bytes.
+    return {name: path if isinstance(path, bytes) else read(path) for name, path in case.files.items()
+            if isinstance(path, bytes) or os.path.isfile(path)}
 
 
 def held_files(case, names):
