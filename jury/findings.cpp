@@ -38,6 +38,7 @@ constexpr KindInfo KIND_TABLE[] = {
     {Kind::point_not_joined, Group::judged_wrongly, "points not joined"},
     {Kind::names_no_edge, Group::judged_wrongly, "edge numbers that name no edge"},
     {Kind::reference_short, Group::judged_wrongly, "short references"},
+    {Kind::reference_end_point_apart, Group::judged_wrongly, "reference edges with an end point outside 1..NV"},
     {Kind::reference_not_joined, Group::judged_wrongly, "points not joined"},
     {Kind::reference_cost_differs, Group::judged_wrongly, "cost differences"},
     {Kind::edge_count_missing, Group::warning, "first lines without NE"},

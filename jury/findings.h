@@ -37,6 +37,7 @@ enum class Kind : std::uint8_t {
     point_not_joined,
     names_no_edge,
     reference_short,
+    reference_end_point_apart,
     reference_not_joined,
     reference_cost_differs,
     edge_count_missing,

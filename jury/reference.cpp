@@ -1,5 +1,7 @@
 #include "jury/reference.h"
 
+#include "checker/reference_tree.h"
+
 #include <climits>
 #include <string>
 #include <utility>
@@ -8,9 +10,12 @@ namespace jury {
 
 namespace {
 
-// A reference that names no edge costs less than it seems to, and the
-// checker, which only adds up the costs, cannot tell.
-const char* const ADDS_ZERO = "the checker adds cost 0 for it and says nothing, but the reference is no spanning tree";
+// A reference that names no edge costs less than it seems to; the checker
+// stops wherever a listing's cost differs from it.
+const char* const ADDS_ZERO = "the checker adds cost 0 for it, but the reference is no spanning tree";
+// What the checker does with a reference that is no spanning tree, or no
+// minimum one, instead of the cost verdict.
+const char* const STOPS_ON_IT = "the checker stops (EReferenceError, a judge failure)";
 
 std::string number(std::size_t i, std::int32_t edge) { return nth_number(i) + " is edge " + std::to_string(edge); }
 
@@ -71,6 +76,36 @@ void note_short(Findings& findings, const Header& h, std::size_t held) {
         return "holds " + counted(static_cast<std::int64_t>(held), "edge number") +
                ", but the checker reads NV - 1 = " + std::to_string(count) +
                ": the missing ones read as edge 0, of cost 0, and the reference is no spanning tree";
+    });
+}
+
+// The checker's own test of the reference: the first edge of it with an end
+// point outside 1 .. NV, which no spanning tree of the points has. Numbers
+// that name no line are noted above.
+void note_end_point_apart(Findings& findings, const Header& h, const std::vector<ReferenceNumber>& numbers,
+                          const NamedEdges& named) {
+    if (h.nv < 2) return;
+    std::vector<std::int32_t> edges(static_cast<std::size_t>(h.nv - 1), 0);
+    for (std::size_t i = 0; i < numbers.size() && i < edges.size(); ++i)
+        if (!numbers[i].malformed) edges[i] = numbers[i].edge;
+    const auto edge_of = [&named](std::int32_t k) {
+        const EdgeLine* line = named.line(k);
+        // A line that the task input does not hold, or whose end point
+        // stops every run, is noted elsewhere: a loop at point 1 here, so
+        // that the test goes on to the next number.
+        if (line == nullptr || line->malformed || !checker::end_point_fits(line->a) ||
+            !checker::end_point_fits(line->b))
+            return checker::EDGE{1, 1, 1};
+        return checker::EDGE{line->w, static_cast<std::uint16_t>(line->a), static_cast<std::uint16_t>(line->b)};
+    };
+    checker::PointGroups groups;
+    const checker::ReferenceFinding found = checker::spanning_tree_fault(h.nv, h.ne, edges.data(), edge_of, groups);
+    if (found.fault != checker::ReferenceFault::end_point_apart) return;
+    const std::size_t i = static_cast<std::size_t>(found.number - 1);
+    findings.note(Role::answer, Kind::reference_end_point_apart, numbers[i].at, [&] {
+        return number(i, found.edge) + ", between points " + std::to_string(found.line.A) + " and " +
+               std::to_string(found.line.B) + ", not both in 1..NV = " + std::to_string(h.nv) +
+               ": the reference is no spanning tree";
     });
 }
 
@@ -139,6 +174,7 @@ ReferenceCost judge_reference(Findings& findings, const Header& h, const std::ve
     }
     note_short(findings, h, numbers.size());
     if (!has_points(h)) return cost;
+    note_end_point_apart(findings, h, numbers, named);
     for (const std::int32_t p : points_not_joined(h.nv, ends)) {
         findings.note(Role::answer, Kind::reference_not_joined, NO_PLACE, [&] {
             return "point " + std::to_string(p) +
@@ -148,7 +184,9 @@ ReferenceCost judge_reference(Findings& findings, const Header& h, const std::ve
     if (cost.known && tree.unjoined.empty() && cost.w0 != tree.cost) {
         findings.note(Role::answer, Kind::reference_cost_differs, NO_PLACE, [&] {
             return "the reference costs " + std::to_string(cost.w0) + ", but a minimum spanning tree costs " +
-                   std::to_string(tree.cost) + ": the checker rejects every minimum spanning tree";
+                   std::to_string(tree.cost) +
+                   ": the checker stops (EReferenceError, a judge failure) on every "
+                   "minimum spanning tree listed";
         });
     }
     return cost;
