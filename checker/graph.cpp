@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 
 #include "checker/state.h"
@@ -157,16 +158,106 @@ void stream_edge_lines(const std::int32_t last) {
 }
 #endif
 
-void stream_edges() {
+// Whether a listing of this line passes every check of a listing's own: a
+// cost not negative, both end points in 1 .. NV_MAX.
+[[gnu::always_inline]] inline bool passes_as_listed(const textio::LineOfThree& line) {
+    return line.c >= 0 && line.a - 1u < std::uint32_t{NV_MAX} && line.b - 1u < std::uint32_t{NV_MAX};
+}
+
+// Bit K set: a listing of edge line K stops the run. Fresh memory is zero,
+// and the few lines that stop it are the only stores.
+[[gnu::always_inline]] inline void mark_stop(std::int32_t k) {
+    state.listing_stops[k >> 3] |= static_cast<std::uint8_t>(1u << (k & 7));
+}
+
+// The lines after LAST_READ, which read as 0 0 0: a listing of any stops
+// the run.
+void mark_unread_lines(std::int32_t last_read) {
+    const std::int32_t last = table_last(state.NE);
+    for (std::int32_t k = last_read + 1; k <= last; ++k) mark_stop(k);
+}
+
+// The edge lines as stream_edge_lines reads them, for an output that lists
+// more than its record holds: each marked as well, a line passed over for
+// its usual form (whose cost has no sign) by where its end points lie.
+void stream_and_mark_edge_lines(const std::int32_t last) {
+    textio::LineOfThreeReader lines(state.F0);
+    const std::int32_t* next_kept = state.kept_numbers;
+    EDGE* entry = state.kept_edges;
+    std::int32_t k = 1;
+    for (; k <= last; ++k) {
+        textio::PointBound points{NV_MAX};
+        if (k != *next_kept && lines.pass_usual(points)) {
+            if (k > NE_MAX) textio::stop_range();
+            if (!points.within) [[unlikely]]
+                mark_stop(k);
+            continue;
+        }
+        const textio::LineOfThree line = lines.next();
+        check_line(k, line);
+        if (k == *next_kept) {
+            keep_edge(entry, line);
+            ++next_kept;
+        }
+        if (!passes_as_listed(line)) mark_stop(k);
+        if (lines.only_zeros_left()) break;
+    }
+    mark_unread_lines(k);
+}
+
+#if MSTCHECK_SSE2_LINES
+[[MSTCHECK_SSE2_TARGET]] void stream_and_mark_edge_lines_sse2(const std::int32_t last) {
+    textio::LineOfThreeReader lines(state.F0);
+    const std::int32_t* next_kept = state.kept_numbers;
+    EDGE* entry = state.kept_edges;
+    std::int32_t k = 1;
+    for (; k <= last; ++k) {
+        textio::PointBound points{NV_MAX};
+        if (k != *next_kept && lines.pass_usual_sse2(points)) {
+            if (k > NE_MAX) textio::stop_range();
+            if (!points.within) [[unlikely]]
+                mark_stop(k);
+            continue;
+        }
+        const textio::LineOfThree line = lines.next_sse2();
+        check_line(k, line);
+        if (k == *next_kept) {
+            keep_edge(entry, line);
+            ++next_kept;
+        }
+        if (!passes_as_listed(line)) mark_stop(k);
+        if (lines.only_zeros_left()) break;
+    }
+    mark_unread_lines(k);
+}
+#endif
+
+// A bit for each entry of E that a listing can name, taken once NE is known.
+void take_listing_stops() {
+    state.listing_stops_bytes = static_cast<std::size_t>(table_last(state.NE)) / 8 + 1;
+    state.listing_stops = static_cast<std::uint8_t*>(textio::take_table(state.listing_stops_bytes));
+    if (state.listing_stops == nullptr) textio::stop_out_of_memory();
+}
+
+void stream_edges(bool marked) {
     state.E = nullptr;
     state.E_LAST = 0;
     sort_kept_lines();
+    if (marked) take_listing_stops();
 #if MSTCHECK_SSE2_LINES
-    if (sse2_lines())
-        stream_edge_lines_sse2(state.NE);
-    else
+    if (sse2_lines()) {
+        if (marked)
+            stream_and_mark_edge_lines_sse2(state.NE);
+        else
+            stream_edge_lines_sse2(state.NE);
+    } else
 #endif
-        stream_edge_lines(state.NE);
+    {
+        if (marked)
+            stream_and_mark_edge_lines(state.NE);
+        else
+            stream_edge_lines(state.NE);
+    }
     if (state.NE > NE_MAX) textio::stop_range();
 }
 
@@ -223,9 +314,12 @@ void keep_line(std::int32_t k) {
 // every later read do nothing, and the table pass needs no more), and NV
 // is 1 .. NV_MAX, so that the reference answer has at most NV_MAX - 1
 // numbers to read and the contestant output can be judged at all. An output
-// that lists more than its record holds goes to the table pass too, which
-// then takes up the reading where the record ends: nothing is read twice,
-// and a stream that cannot go back (a judge's pipe) is judged the same way.
+// that lists more than its record holds is judged on the streaming pass as
+// well: its count can no longer be right, so what is left to judge of each
+// later listing is what the listing alone decides, read where the record
+// ends (nothing is read twice, and a judge's pipe is judged the same way),
+// and whether the edge it names passes a listing's checks, a bit per edge
+// line.
 void read_task() {
     const TaskSize size = read_task_size(state.F0);
     state.NV = size.nv;
@@ -233,19 +327,20 @@ void read_task() {
     state.reference_calls.clear();
     state.output_calls.clear();
     state.kept_count = 0;
-    bool streamed = !state.table_pass_forced && textio::io_error == 0 && state.NV >= 1 && state.NV <= NV_MAX;
+    const bool streamed = !state.table_pass_forced && textio::io_error == 0 && state.NV >= 1 && state.NV <= NV_MAX;
+    bool marked = false;
     if (streamed) {
         const bool output_reached = read_reference_ahead();
         // The pending error goes back to where it arose: the calls handed
         // back in their turn set it again.
         textio::take_io_error();
         if (output_reached) {
-            streamed = read_listings_ahead();
+            marked = !read_listings_ahead();
             textio::take_io_error();
         }
     }
     if (streamed) {
-        stream_edges();
+        stream_edges(marked);
     } else {
         take_edge_table();
         read_edges();

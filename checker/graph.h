@@ -62,6 +62,11 @@ constexpr std::int32_t table_last(std::int32_t ne) { return ne < 0 ? 0 : ne < NE
 // end in the same verdict or stop.
 EDGE edge(std::int32_t k);
 
+// For a listing past the contestant output's record on the streaming pass:
+// whether a listing of edge K, 1 <= K <= NE, stops the run by the checks of
+// its own cost and end points, from the bits STOPS that the pass marked.
+inline bool listing_stops(const std::uint8_t* stops, std::int32_t k) { return ((stops[k >> 3] >> (k & 7)) & 1) != 0; }
+
 // Reads the task from F0 and adds the costs of the edges F2 names into W0;
 // closes both, and leaves F1 as the verifier gets it. A malformed number
 // stays pending as the sticky I/O error.

@@ -26,11 +26,10 @@ namespace checker {
 // The calls of the streaming pass: on the reference answer, a number read
 // and the test that only zeros follow, for each of at most NV_MAX - 1
 // numbers; on the contestant output, the end-of-data test and a number read
-// for each listing, and the end-of-data test that ends the list. An output
-// that lists more than LISTINGS_MAX edges is judged by the table pass,
-// which needs no record of what it lists: no answer that lists more than
-// NV_MAX - 1 can be accepted, and far more than that is left for a wrong one.
-inline constexpr std::int32_t LISTINGS_MAX = 65536;
+// for each listing, and the end-of-data test that ends the list. The record
+// holds the longest list whose count can be right, NV_MAX - 1 listings: the
+// judging of any later listing needs no line of the task (verify.cpp).
+inline constexpr std::int32_t LISTINGS_MAX = NV_MAX - 1;
 inline constexpr std::int32_t REFERENCE_CALLS_MAX = 2 * (NV_MAX - 1);
 inline constexpr std::int32_t OUTPUT_CALLS_MAX = 2 * LISTINGS_MAX + 1;
 

@@ -13,6 +13,7 @@ State state;
 void reset_state() {
     if (state.E != nullptr)
         textio::give_back_table(state.E, (static_cast<std::size_t>(state.E_LAST) + 1) * sizeof(EDGE));
+    if (state.listing_stops != nullptr) textio::give_back_table(state.listing_stops, state.listing_stops_bytes);
     std::memset(static_cast<void*>(&state), 0, offsetof(State, listed_groups));
     state.reference_calls.clear();
     state.output_calls.clear();

@@ -2,6 +2,7 @@
 // process starts, and filled by the one pass that the process runs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "checker/graph.h"
@@ -35,6 +36,10 @@ struct State {
     std::int32_t NE;
     std::uint64_t W0;  // reference cost
     std::int32_t kept_count;
+    // The streaming pass's bit for each entry of E when the contestant
+    // output lists more than its record holds (graph.cpp), else null.
+    std::uint8_t* listing_stops;
+    std::size_t listing_stops_bytes;
 
     // The contestant output's totals (verify.cpp).
     std::int32_t NT;  // edges listed

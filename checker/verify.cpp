@@ -22,6 +22,70 @@ void touch(std::uint16_t point) {
     state.U[point] = false;
 }
 
+// A listing past the contestant output's record on the streaming pass. The
+// count is wrong by then (more than LISTINGS_MAX listings, at most that
+// many wanted), so the verdict is the count's unless a later listing decides
+// otherwise by what it alone shows: a read error, a number that is no edge,
+// or a check of the edge it names that stops the run. Neither the cost nor
+// the points touched can change it, and the cost total cannot overflow
+// first: NT does, after 2^31 - 1 listings, each below 2^31.
+bool past_the_record() { return state.listing_stops != nullptr && state.NT > LISTINGS_MAX; }
+
+// The listings past the record, each as its number is read with no error;
+// what they need of the state is held in registers meanwhile, and the
+// count is handed back at the end.
+class ListingsPastTheRecord {
+public:
+    ListingsPastTheRecord() : NE_(state.NE), stops_(state.listing_stops), NT_(state.NT) {}
+    ListingsPastTheRecord(const ListingsPastTheRecord&) = delete;
+    ListingsPastTheRecord& operator=(const ListingsPastTheRecord&) = delete;
+    ~ListingsPastTheRecord() { state.NT = NT_; }
+
+    [[gnu::always_inline]] void operator()(std::int32_t K) {
+        if (K <= 0 || K > NE_) REP(rejection(VerdictKind::invalid_edge, verdict_number(K)));
+        if (__builtin_add_overflow(NT_, 1, &NT_)) textio::stop_overflow();
+        if (listing_stops(stops_, K)) textio::stop_range();
+    }
+
+private:
+    const std::int32_t NE_;
+    const std::uint8_t* const stops_;
+    std::int32_t NT_;
+};
+
+// One listing that is not plain, or the end of the list: false at the end.
+bool read_listing_past_the_record(ListingsPastTheRecord& judge) {
+    if (textio::at_end_of_data(state.F1)) return false;
+    const std::int32_t K = textio::read_signed(state.F1);
+    if (textio::take_io_error() != 0) REP(rejection(VerdictKind::read_error));
+    judge(K);
+    return true;
+}
+
+// The listings after the first one past the record, to the end of the
+// list: the record's calls are all used, so the calls go to the file, the
+// plain numbers in place.
+void read_listings_past_the_record_by_steps() {
+    ListingsPastTheRecord judge;
+    do textio::read_plain_numbers(state.F1, judge);
+    while (read_listing_past_the_record(judge));
+}
+
+#if MSTCHECK_SSE2_LINES
+[[MSTCHECK_SSE2_TARGET]] void read_listings_past_the_record_sse2() {
+    ListingsPastTheRecord judge;
+    do textio::read_plain_numbers_sse2(state.F1, judge);
+    while (read_listing_past_the_record(judge));
+}
+#endif
+
+void read_listings_past_the_record() {
+#if MSTCHECK_SSE2_LINES
+    if (textio::fast::sse2::usable()) return read_listings_past_the_record_sse2();
+#endif
+    read_listings_past_the_record_by_steps();
+}
+
 void read_listed_edges() {
     state.NT = 0;
     state.W = 0;
@@ -32,6 +96,11 @@ void read_listed_edges() {
         // K <= NE <= NE_MAX here: the graph reader stopped on any NE above
         // NE_MAX.
         if (__builtin_add_overflow(state.NT, 1, &state.NT)) textio::stop_overflow();
+        if (past_the_record()) {
+            if (listing_stops(state.listing_stops, K)) textio::stop_range();
+            read_listings_past_the_record();
+            break;
+        }
         const EDGE e = edge(K);
         if (e.W < 0) textio::stop_range();
         if (__builtin_add_overflow(state.W, static_cast<std::uint64_t>(e.W), &state.W)) textio::stop_overflow();
@@ -70,9 +139,9 @@ void judge_reference() {
 // The calls of read_listed_edges up to the checks that need the edges: they
 // end at a listing that gives a verdict (a read error, a number that is no
 // edge), or at the end of the list; the listings in between are kept as
-// lines. When more than LISTINGS_MAX follow, the table pass judges the
-// output, and its reading goes on from the end of the record: the number
-// that the last end-of-data test found.
+// lines. False when more than LISTINGS_MAX follow: the judging reads on from
+// the end of the record, the number that the last end-of-data test found,
+// and judges each later listing by the bits that the streaming pass marks.
 bool read_listings_ahead() {
     for (std::int32_t listed = 0;; ++listed) {
         if (state.output_calls.at_end_of_data_ahead(state.F1)) return true;

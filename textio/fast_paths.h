@@ -222,22 +222,40 @@ template <bool SIGNED_LAST, class Trace = NoTrace>
     return past_line_end(p, trace);
 }
 
+// What the check of the usual line learns of its end points beyond their
+// form: nothing, or (PointBound) whether both lie in 1 .. MAX. The end
+// points' values come off the path from one line to the next, so the check
+// waits on them no longer than on their form.
+struct NoPointBound {
+    void take(std::uint64_t, int) {}
+};
+struct PointBound {
+    std::uint32_t max;
+    bool within = true;
+    // The point of N (1 .. 4) digits that lead CHUNK.
+    void take(std::uint64_t chunk, int n) { within &= value_of_leading_digits(chunk, n) - 1u < max; }
+};
+
 // From P: the usual edge line, "A B W" and a LF or CR LF line end, A and B
 // of 1 to 4 decimal digits and W of 1 to 9, with one space behind A and one
 // behind B. Returns the first byte of the next line, or null for any other
 // line. Nothing is converted: the form alone says what the full read of
 // the line (read_line_of_three) would find, two end points below 10000 and
 // a cost of at most 999999999, with no error, ending where this step ends.
-// For a line whose numbers nobody asks for, that is all there is to know.
-[[gnu::always_inline]] inline const unsigned char* usual_line_end(const unsigned char* p) {
+// For a line whose numbers nobody asks for, that is all there is to know,
+// but for POINTS, which may ask where the end points lie.
+template <class Points>
+[[gnu::always_inline]] inline const unsigned char* usual_line_end(const unsigned char* p, Points& points) {
     std::uint64_t chunk;
     std::memcpy(&chunk, p, 8);
     int n = leading_digit_count(chunk);
     if (n - 1u >= 4u || p[n] != ' ') return nullptr;
+    points.take(chunk, n);
     p += n + 1;
     std::memcpy(&chunk, p, 8);
     n = leading_digit_count(chunk);
     if (n - 1u >= 4u || p[n] != ' ') return nullptr;
+    points.take(chunk, n);
     p += n + 1;
     std::memcpy(&chunk, p, 8);
     n = leading_digit_count(chunk);
@@ -250,6 +268,11 @@ template <bool SIGNED_LAST, class Trace = NoTrace>
     if (*p == '\n') return p + 1;
     if (*p == '\r' && p[1] == '\n') return p + 2;
     return nullptr;
+}
+
+[[gnu::always_inline]] inline const unsigned char* usual_line_end(const unsigned char* p) {
+    NoPointBound points;
+    return fast::usual_line_end(p, points);
 }
 
 // For the tests only, never for judging: the SSE2 steps are not taken, so
@@ -340,7 +363,9 @@ inline bool usable() {
 // The SSE2 twin of fast::usual_line_end: the same result for every line.
 // The first three bytes that are no digits, found as usual_numbers finds
 // them, must be the two spaces and the line end.
-[[gnu::always_inline, MSTCHECK_SSE2_TARGET]] inline const unsigned char* usual_line_end(const unsigned char* p) {
+template <class Points>
+[[gnu::always_inline, MSTCHECK_SSE2_TARGET]] inline const unsigned char* usual_line_end(const unsigned char* p,
+                                                                                        Points& points) {
     const std::uint32_t not_digit = ~(digit_bits(p) | digit_bits(p + 16) << 16) | 0x80000000u;
     const std::uint32_t behind_a = not_digit & (not_digit - 1);
     const int a_end = lowest_bit(not_digit);
@@ -350,9 +375,21 @@ inline bool usable() {
     // every run.
     if (((a_end - 1u) | (b_end - a_end - 2u)) >= 4u || w_end - b_end - 2u >= 9u || p[a_end] != ' ' || p[b_end] != ' ')
         return nullptr;
+    if constexpr (!std::is_same_v<Points, NoPointBound>) {
+        std::uint64_t chunk;
+        std::memcpy(&chunk, p, 8);
+        points.take(chunk, a_end);
+        std::memcpy(&chunk, p + a_end + 1, 8);
+        points.take(chunk, b_end - a_end - 1);
+    }
     if (p[w_end] == '\n') return p + w_end + 1;
     if (p[w_end] == '\r' && p[w_end + 1] == '\n') return p + w_end + 2;
     return nullptr;
+}
+
+[[gnu::always_inline, MSTCHECK_SSE2_TARGET]] inline const unsigned char* usual_line_end(const unsigned char* p) {
+    NoPointBound points;
+    return sse2::usual_line_end(p, points);
 }
 
 // The SSE2 twin of fast::plain_line_of_three: the same result for every
@@ -421,10 +458,132 @@ inline void skip_line(TextFile& f) {
     return read_line_of_three_general(f);
 }
 
+namespace fast {
+
+// A byte that the end-of-data test passes over: tab, LF, CR, space.
+inline bool passed_over_at_end(unsigned char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+}  // namespace fast
+
+namespace fast {
+
+// The plain number at P, after the bytes that the end-of-data test passes
+// over: stores it and returns the byte behind it, or null when the number
+// there is not plain (no digit, more than the signed limit, a byte behind
+// it that the test does not pass over). The sentinel, a 26, ends the blanks
+// and the digits at the end of the buffer.
+template <class Take>
+[[gnu::always_inline]] inline const unsigned char* plain_number(const unsigned char* p, Take& take) {
+    while (passed_over_at_end(*p)) ++p;
+    std::uint32_t value;
+    const unsigned char* const behind = digits(p, magnitude_limit(true, 10, false), value);
+    if (behind == nullptr || !passed_over_at_end(*behind)) return nullptr;
+    take(static_cast<std::int32_t>(value));
+    return behind;
+}
+
+#if MSTCHECK_SSE2_LINES
+namespace sse2 {
+
+// Bit I set when byte P[I] of the sixteen at P is one that the end-of-data
+// test passes over.
+[[gnu::always_inline, MSTCHECK_SSE2_TARGET]] inline std::uint32_t passed_over_bits(const unsigned char* p) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hits = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t'))));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
+}
+
+// The bits of the 64 bytes at P by a class of 16 at a time.
+template <std::uint32_t (*CLASS)(const unsigned char*)>
+[[gnu::always_inline, MSTCHECK_SSE2_TARGET]] inline std::uint64_t bits_of_64(const unsigned char* p) {
+    return CLASS(p) | std::uint64_t{CLASS(p + 16)} << 16 | std::uint64_t{CLASS(p + 32)} << 32 |
+           std::uint64_t{CLASS(p + 48)} << 48;
+}
+
+// The plain numbers of the 64 bytes at P, when each of them is a digit or a
+// byte that the end-of-data test passes over: every number that ends inside
+// them, as plain_number would take them one after another. Returns where
+// the next reading starts (the first digit of a number that runs on past
+// the 64 bytes, else P + 64), or null when the bytes are not all such, or a
+// number of 9 or more digits needs plain_number; the numbers taken before
+// it were taken, and the reading goes on behind the last of them, BEHIND.
+// The numbers' places come from two masks, so that one number's reading
+// does not wait for the last one's.
+template <class Take>
+[[gnu::always_inline, MSTCHECK_SSE2_TARGET]] inline const unsigned char* plain_numbers_of_64(
+    const unsigned char* p, Take& take, const unsigned char*& behind) {
+    const std::uint64_t digit = bits_of_64<digit_bits>(p);
+    if ((digit | bits_of_64<passed_over_bits>(p)) != ~std::uint64_t{0}) return nullptr;
+    std::uint64_t starts = digit & ~(digit << 1);
+    // The last digit of each number that ends inside the 64 bytes.
+    std::uint64_t ends = digit & ~(digit >> 1) & ~(std::uint64_t{1} << 63);
+    while (ends != 0) {
+        const int first = trailing_zeros(starts);
+        const int n = trailing_zeros(ends) - first + 1;
+        if (n > 8) return nullptr;
+        std::uint64_t chunk;
+        std::memcpy(&chunk, p + first, 8);
+        take(static_cast<std::int32_t>(value_of_leading_digits(chunk, n)));
+        behind = p + first + n;
+        starts &= starts - 1;
+        ends &= ends - 1;
+    }
+    return starts != 0 ? p + trailing_zeros(starts) : p + 64;
+}
+
+}  // namespace sse2
+#endif
+
+}  // namespace fast
+
+// What the loop "while not at the end of the data, read a signed number"
+// reads, for as long as each number is plain: the bytes that the end-of-data
+// test passes over, then 1 to 10 digits within the signed limit, followed
+// by such a byte inside the data. TAKE gets each number, as the read would
+// have made it with no error; the reading stops before the first one that
+// is not plain, or at the end of the data, and the loop's own calls go on
+// from there. Built without the fast paths, it reads nothing.
+template <class Take>
+inline void read_plain_numbers(TextFile& f, Take& take) {
+    if (!fast::usable(f)) return;
+    const unsigned char* p = f.buffer + f.position;
+    while (const unsigned char* const behind = fast::plain_number(p, take)) p = behind;
+    f.position = static_cast<std::int32_t>(p - f.buffer);
+}
+
+#if MSTCHECK_SSE2_LINES
+// The same by the SSE2 step: 64 bytes at a time while they hold only plain
+// numbers and blanks, short of the sentinel; plain_number for the rest.
+template <class Take>
+[[gnu::always_inline, MSTCHECK_SSE2_TARGET]] inline void read_plain_numbers_sse2(TextFile& f, Take& take) {
+    if (!fast::usable(f)) return;
+    const unsigned char* p = f.buffer + f.position;
+    const unsigned char* const data_end = f.buffer + f.end;
+    for (;;) {
+        const unsigned char* behind = p;
+        const unsigned char* next = p + 64 <= data_end ? fast::sse2::plain_numbers_of_64(p, take, behind) : nullptr;
+        if (next != nullptr) {
+            p = next;
+            continue;
+        }
+        p = behind;
+        if (!(behind = fast::plain_number(p, take))) break;
+        p = behind;
+    }
+    f.position = static_cast<std::int32_t>(p - f.buffer);
+}
+#endif
+
 inline bool reads_only_zeros(TextFile& f) {
     if (fast::usable(f) && f.position < f.end && f.buffer[f.position] != fast::END_MARK) return false;
     return reads_only_zeros_general(f);
 }
+
+// Where the end points of a usual line that a reader passes over lie: in
+// 1 .. max or not.
+using PointBound = fast::PointBound;
 
 // Reads lines of three one after another, each the same as
 // read_line_of_three. Between plain lines the position stays in a register;
@@ -462,10 +621,20 @@ public:
     // the form has said all that reading them would. False for any other
     // line, with nothing consumed: next() reads it then.
     [[gnu::always_inline]] bool pass_usual() { return after_pass(p_ != nullptr ? fast::usual_line_end(p_) : nullptr); }
+    // The same, and POINTS learns where the end points of a line passed
+    // over lie (fast::PointBound).
+    template <class Points>
+    [[gnu::always_inline]] bool pass_usual(Points& points) {
+        return after_pass(p_ != nullptr ? fast::usual_line_end(p_, points) : nullptr);
+    }
 
 #if MSTCHECK_SSE2_LINES
     [[gnu::always_inline, MSTCHECK_SSE2_TARGET]] bool pass_usual_sse2() {
         return after_pass(p_ != nullptr ? fast::sse2::usual_line_end(p_) : nullptr);
+    }
+    template <class Points>
+    [[gnu::always_inline, MSTCHECK_SSE2_TARGET]] bool pass_usual_sse2(Points& points) {
+        return after_pass(p_ != nullptr ? fast::sse2::usual_line_end(p_, points) : nullptr);
     }
 #endif
 

@@ -25,6 +25,8 @@
 //   at_end_of_data       only 9, 10, 13, 32 left before the end or a 26;
 //                        consumes nothing
 //   reads_only_zeros     every later read must yield 0
+//   read_plain_numbers   the numbers that a loop of at_end_of_data and
+//                        read_signed would read, while each is plain
 // Reads run in place where the bytes are plain (fast_paths.h) and by the
 // general rules otherwise; both give the same results.
 #pragma once
@@ -87,6 +89,8 @@ inline void skip_line(TextFile& f);
 inline LineOfThree read_line_of_three(TextFile& f);
 bool at_end_of_data(TextFile& f);
 inline bool reads_only_zeros(TextFile& f);
+template <class Take>
+inline void read_plain_numbers(TextFile& f, Take& take);
 
 // Where in the file the next byte to consume lies: a place to quote when a
 // read found something wrong.

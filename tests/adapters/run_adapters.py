@@ -528,13 +528,11 @@ def run_judged_file_rows(lane, adapter):
                     out, err = process.stdout.read(), process.stderr.read()
                 done = subprocess.CompletedProcess(args, process.wait(), out, err)
             elif stdin_kind == "table-too-large":
-                # Every edge line announced, under a limit far below the table.
+                # Every edge line announced, under a limit far below the table,
+                # and more points than the streaming pass can judge: the table
+                # pass reads the task, and takes the table.
                 with open(os.path.join(run_dir, "in"), "wb") as f:
-                    f.write(b"4096 8386560\n")
-                # More listings than the streaming pass keeps a record of: the
-                # table pass judges the output, and takes the table.
-                with open(os.path.join(run_dir, "out"), "wb") as f:
-                    f.write(b"1\n" * 65537)
+                    f.write(b"5000 8386560\n")
                 before = harness.snapshot(run_dir)
 
                 def small_address_space():

@@ -20,8 +20,9 @@ Groups:
                 not joining them: the point verdict
   long-list     the reference tree listed over and over, to around the number
                 of listings that the streaming pass keeps a record of
-                (checker/recording.h) and past it: the count verdict; and an
-                edge number above NE past the record: the invalid-edge verdict
+                (checker/recording.h) and past it: the count verdict, or the
+                tree accepted where it is listed once; and an edge number
+                above NE past the record: the invalid-edge verdict
   line-forms    the task input with its edge lines rewritten in other forms
                 that give the same numbers (leading zeros, a sign, base
                 prefixes, blanks of other kinds and counts, CR LF, text after
@@ -47,8 +48,9 @@ POINTS_AWARDED = 7
 ACCEPTED = "{pts} - Все гаразд"
 COUNT = "0 - Кількість ребер {nt} відмінна від {n}"
 INVALID_EDGE = "0 - неприпустимий номер ребра {k}"
-# checker/recording.h: LISTINGS_MAX
-LISTINGS_MAX = 65536
+# checker/recording.h: LISTINGS_MAX, the longest list whose count can be
+# right (NV_MAX - 1)
+LISTINGS_MAX = 4095
 COST = "0 - Сума витрат {w} відмінна від очікуваної {w0}"
 POINT = "0 - Пункт {k} недосяжний "
 
@@ -196,8 +198,10 @@ def long_lists(task, reference):
     its verdict."""
     n = task.points - 1
     cases = []
-    for count in (LISTINGS_MAX - 1, LISTINGS_MAX, LISTINGS_MAX + 1, 3 * LISTINGS_MAX):
-        cases.append((as_bytes(listed_over_and_over(reference, count)), COUNT.format(nt=count, n=n)))
+    for count in (LISTINGS_MAX - 1, LISTINGS_MAX, LISTINGS_MAX + 1, 3 * LISTINGS_MAX, 20 * LISTINGS_MAX):
+        # On the largest task the record holds the tree once, whole.
+        verdict = ACCEPTED.format(pts=POINTS_AWARDED) if count == n else COUNT.format(nt=count, n=n)
+        cases.append((as_bytes(listed_over_and_over(reference, count)), verdict))
     # An edge number above NE where the record ends, and past it.
     beyond = len(task.edges)
     for at in (LISTINGS_MAX - 1, LISTINGS_MAX, LISTINGS_MAX + 7):

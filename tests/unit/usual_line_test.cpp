@@ -3,7 +3,8 @@
 // steps take exactly the lines of the usual form, "A B W" with A and B of 1
 // to 4 digits, W of 1 to 9, one space between them and a LF or CR LF end,
 // and end where that line ends; and the plain twin, the full read of each
-// line that they take, must find it valid, in range, and end there too.
+// line that they take, must find it valid, in range, and end there too, with
+// its end points where the steps say they lie against a bound.
 // The lines: every byte value in every position of the longest and the
 // shortest usual lines and of one between, every count of digits from none
 // to one past the longest in each number with every line end, and each of
@@ -47,16 +48,36 @@ std::int64_t usual_form(const std::string& data) {
 // past the sentinel would find more of a line there.
 enum class Step { scalar, sse2 };
 
-std::int64_t step_on(const std::string& data, Step step) {
+// The step's end, and with a bound on the end points (fast::PointBound)
+// the same end and whether both lie in 1 .. MAX.
+struct Stepped {
+    std::int64_t end;
+    std::int64_t end_with_bound;
+    bool within;
+};
+
+std::int64_t offset(const unsigned char* end, const std::vector<unsigned char>& buffer) {
+    return end == nullptr ? -1 : end - buffer.data();
+}
+
+Stepped step_on(const std::string& data, Step step, std::uint32_t max = 4096) {
     std::vector<unsigned char> buffer(data.begin(), data.end());
     buffer.push_back(26);
     for (int i = 0; i < 64; ++i) buffer.push_back(i % 3 == 2 ? '\n' : '7');
-    const unsigned char* end = nullptr;
+    fast::PointBound points{max};
+    Stepped stepped{};
 #if MSTCHECK_SSE2_LINES
-    if (step == Step::sse2) end = fast::sse2::usual_line_end(buffer.data());
+    if (step == Step::sse2) {
+        stepped.end = offset(fast::sse2::usual_line_end(buffer.data()), buffer);
+        stepped.end_with_bound = offset(fast::sse2::usual_line_end(buffer.data(), points), buffer);
+    }
 #endif
-    if (step == Step::scalar) end = fast::usual_line_end(buffer.data());
-    return end == nullptr ? -1 : end - buffer.data();
+    if (step == Step::scalar) {
+        stepped.end = offset(fast::usual_line_end(buffer.data()), buffer);
+        stepped.end_with_bound = offset(fast::usual_line_end(buffer.data(), points), buffer);
+    }
+    stepped.within = points.within;
+    return stepped;
 }
 
 std::vector<Step> steps() {
@@ -71,18 +92,26 @@ class UsualLine : public ScratchFiles {
 protected:
     // Both steps against the form; where they take the line, the full read
     // by the general rules too. Returns whether the line was taken.
-    bool check(const std::string& data) {
+    // With a bound MAX on the end points, each step must say what the full
+    // read finds: both end points in 1 .. MAX or not.
+    bool check(const std::string& data, std::uint32_t max = 4096) {
         const std::int64_t want = usual_form(data);
+        Stepped stepped[2] = {};
         for (const Step step : steps()) {
-            const std::int64_t got = step_on(data, step);
-            EXPECT_EQ(got, want) << testing::PrintToString(data)
-                                 << (step == Step::scalar ? " scalar step" : " SSE2 step");
-            if (got != want) return false;
+            const Stepped got = stepped[static_cast<int>(step)] = step_on(data, step, max);
+            const char* const name = step == Step::scalar ? " scalar step" : " SSE2 step";
+            EXPECT_EQ(got.end, want) << testing::PrintToString(data) << name;
+            EXPECT_EQ(got.end_with_bound, want) << testing::PrintToString(data) << name << " with a bound";
+            if (got.end != want || got.end_with_bound != want) return false;
         }
         if (want < 0) return false;
         open_data(data + "9");
         const textio::LineOfThree line = line_by_general_steps(file);
         const std::string shown = testing::PrintToString(data);
+        const bool within = line.a >= 1 && line.a <= max && line.b >= 1 && line.b <= max;
+        for (const Step step : steps())
+            EXPECT_EQ(stepped[static_cast<int>(step)].within, within)
+                << shown << (step == Step::scalar ? " scalar step" : " SSE2 step") << ", bound " << max;
         EXPECT_EQ(textio::io_error, 0) << shown;
         EXPECT_LE(line.a, 9999u) << shown;
         EXPECT_LE(line.b, 9999u) << shown;
@@ -137,6 +166,28 @@ TEST_F(UsualLine, EveryCountOfDigitsWithEveryEnd) {
     // A and B of 1 to 4 digits, W of 1 to 9, each way written, with LF, CR LF
     // or a LF followed by a CR, which starts the next line.
     EXPECT_EQ(taken, 4u * 4 * 9 * 2 * 3);
+}
+
+// Where the end points lie against the bound: each end point on both sides
+// of it and of 1, with and without leading zeros, in A and in B, for the
+// checker's bound and the smallest and the largest that four digits allow.
+TEST_F(UsualLine, EndPointsOnBothSidesOfTheBound) {
+    struct Bound {
+        std::uint32_t max;
+        std::vector<std::string> points;
+    };
+    const std::vector<Bound> bounds = {
+        {4096, {"0", "00", "0000", "1", "01", "0001", "4095", "4096", "4097", "999", "9999", "0409", "4100"}},
+        {1, {"0", "1", "2", "0001", "0002"}},
+        {9999, {"0", "1", "9998", "9999", "0000"}},
+    };
+    for (const Bound& bound : bounds) {
+        for (const std::string& point : bound.points) {
+            EXPECT_TRUE(check(point + " 7 5\n", bound.max));
+            EXPECT_TRUE(check("7 " + point + " 5\r\n", bound.max));
+            EXPECT_TRUE(check(point + " " + point + " 123456789\n", bound.max));
+        }
+    }
 }
 
 // Where the buffer ends inside the line, the sentinel stops it: no step may

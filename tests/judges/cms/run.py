@@ -124,10 +124,10 @@ EXTREMES = [
     row("stop-int-overflow", {"in": b"-2147483648 0\n", "out": b"", "ans": b""}, "failure",
         STOP + "EIntOverflow : Arithmetic overflow (bad jury data: ..."),
 ]
-# The edge table of the largest task within 40 MiB of address space.
-# More listings than the streaming pass keeps a record of: the table pass
-# judges the output, and takes the table.
-OUT_OF_MEMORY = (row("stop-out-of-memory", {"in": b"4096 8386560\n", "out": b"1\n" * 65537, "ans": b""}, "failure",
+# The edge table of the largest task within 40 MiB of address space. More
+# points than the streaming pass can judge: the table pass reads the task,
+# and takes the table.
+OUT_OF_MEMORY = (row("stop-out-of-memory", {"in": b"5000 8386560\n", "out": b"1\n", "ans": b""}, "failure",
                      STOP + "EOutOfMemory : Out of memory (the edge table does not fit in the memory the judge "
                      "gives); diagnostic: An unhandled exception occurred at $..."), 40 << 20)
 
