@@ -143,7 +143,7 @@ def check_adapter(name, program, folder, task, wanted, problems):
     as without it, on every channel."""
     command, stdin = adapter_command(name, program, task)
     answers = []
-    for limit in (False, True):
+    for limit in (False, True)[:2 if ADDRESS_SPACE_LIMITS else 1]:
         feedback = os.path.join(folder, "feedback")
         shutil.rmtree(feedback, ignore_errors=True)
         os.mkdir(feedback)
@@ -156,7 +156,7 @@ def check_adapter(name, program, folder, task, wanted, problems):
     status = STATUSES[name][outcome_of(wanted)]
     if answers[0][0] != status:
         problems.append("%s: status %d, expected %d: %r" % (name, answers[0][0], status, answers[0][1:]))
-    if answers[0] != answers[1]:
+    if len(answers) == 2 and answers[0] != answers[1]:
         problems.append("%s under 16 MiB: %r, without a limit: %r" % (name, answers[1], answers[0]))
 
 
@@ -182,9 +182,8 @@ def main():
                 f.write(output)
             problems = []
             check_plain(os.path.abspath(options.binary), folder, task, wanted, problems)
-            if ADDRESS_SPACE_LIMITS:
-                for adapter, program in adapters:
-                    check_adapter(adapter, os.path.abspath(program), folder, task, wanted, problems)
+            for adapter, program in adapters:
+                check_adapter(adapter, os.path.abspath(program), folder, task, wanted, problems)
             tally.record(name, problems)
     return tally.finish()
 
