@@ -48,9 +48,16 @@ inline constexpr Handle NO_HANDLE = -1;
 // 218 for an illegal instruction) and the faulting code address.
 using FaultHandler = void (*)(std::uint16_t error_number, const void* origin);
 
-// Called once, first thing in main: keeps the command line and routes
-// processor faults to ON_FAULT.
-void start(int argc, char** argv, FaultHandler on_fault);
+// Where the process was started. Wine, when it cannot enter the working
+// directory that its parent gave (one its user cannot list, a name too long
+// for Windows), starts a Windows program in its fallback directory instead,
+// the Windows directory or the system drive's root, and does not tell the
+// program: every relative name would then name a file of that directory.
+enum class StartDirectory { given, wine_fallback };
+
+// Called once, first thing in main: keeps the command line, routes
+// processor faults to ON_FAULT, and says where the process was started.
+[[nodiscard]] StartDirectory start(int argc, char** argv, FaultHandler on_fault);
 
 // Argument I (1-based) of the command line, cut to 255 bytes and ended by a
 // zero byte in OUT; an argument that is not there is empty. False when it

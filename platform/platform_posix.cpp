@@ -177,7 +177,7 @@ void route_processor_faults() {
 
 }  // namespace
 
-void start(int argc, char** argv, FaultHandler on_fault) {
+StartDirectory start(int argc, char** argv, FaultHandler on_fault) {
     argument_count = argc;
     arguments = argv;
     fault_handler = on_fault;
@@ -187,6 +187,7 @@ void start(int argc, char** argv, FaultHandler on_fault) {
     // ending the process: the report's write then counts as a full disk.
     std::signal(SIGXFSZ, SIG_IGN);
     route_processor_faults();
+    return StartDirectory::given;
 }
 
 bool MSTCHECK_SYSTEM(command_argument)(int i, char (&out)[256]) {

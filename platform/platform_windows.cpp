@@ -135,12 +135,50 @@ LONG WINAPI on_unhandled_exception(EXCEPTION_POINTERS* info) {
     run_handler_on_fault_stack(number, record->ExceptionAddress);
 }
 
+// Wine's ntdll exports its version; Windows' own does not.
+bool under_wine() {
+    const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+constexpr UINT DIRECTORY_UNITS = MAX_PATH + 1;
+// "C:", the system drive's root without its backslash.
+constexpr int DRIVE_UNITS = 2;
+
+// The units of a directory's name that a Get...Directory call gave (SIZE,
+// without the end NUL) before a last backslash, which a drive's root keeps
+// and another directory may be given with; 0 when the name did not fit.
+int without_last_backslash(const WCHAR* name, UINT size) {
+    if (size == 0 || size >= DIRECTORY_UNITS) return 0;
+    return static_cast<int>(name[size - 1] == L'\\' ? size - 1 : size);
+}
+
+// Windows names differ in case only as spellings of one directory.
+bool same_directory(const WCHAR* a, int a_units, const WCHAR* b, int b_units) {
+    return a_units > 0 && b_units > 0 && CompareStringOrdinal(a, a_units, b, b_units, TRUE) == CSTR_EQUAL;
+}
+
+// The current directory is wine's fallback: the Windows directory, where
+// wine starts a program whose directory has no Windows name it can make,
+// or the root of the Windows directory's drive, where it starts one whose
+// directory it cannot open.
+bool in_wine_fallback_directory() {
+    WCHAR current[DIRECTORY_UNITS];
+    WCHAR windows[DIRECTORY_UNITS];
+    const int current_units = without_last_backslash(current, GetCurrentDirectoryW(DIRECTORY_UNITS, current));
+    const int windows_units = without_last_backslash(windows, GetWindowsDirectoryW(windows, DIRECTORY_UNITS));
+    const bool has_drive = windows_units > DRIVE_UNITS && windows[DRIVE_UNITS - 1] == L':';
+    return same_directory(current, current_units, windows, windows_units) ||
+           (has_drive && same_directory(current, current_units, windows, DRIVE_UNITS));
+}
+
 }  // namespace
 
-void start(int, char**, FaultHandler on_fault) {
+StartDirectory start(int, char**, FaultHandler on_fault) {
     command_line = reinterpret_cast<const unsigned char*>(GetCommandLineA());
     fault_handler = on_fault;
     SetUnhandledExceptionFilter(on_unhandled_exception);
+    return under_wine() && in_wine_fallback_directory() ? StartDirectory::wine_fallback : StartDirectory::given;
 }
 
 bool MSTCHECK_SYSTEM(command_argument)(int i, char (&out)[256]) {

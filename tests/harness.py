@@ -30,6 +30,10 @@ SKIP_STATUS = 77
 LANE_SKIP_STATUS = int(os.environ.get("MSTCHECK_SKIP_STATUS", SKIP_STATUS))
 
 ORIGIN_LINE = re.compile(rb"An unhandled exception occurred at \$[0-9A-F]{8} :")
+# What wine itself says on standard error when it starts a program in the
+# Windows directory, not in the working directory it was given.
+WINE_FALLBACK_LINE = re.compile(rb"(?m)^wine: could not open working directory .*, starting in the Windows "
+                                rb"directory\.\n")
 STACK_LINE = re.compile(rb"  \$[0-9A-F]{8}")
 
 

@@ -253,6 +253,16 @@ namespace {
     stop_with_number(error_number, {origin, nullptr, 0});
 }
 
+// Nothing is open yet and nothing pending: under wine in its fallback
+// directory every relative name would be another file, the report too.
+[[noreturn, gnu::noinline]] void stop_wine_fallback(const void* caller) {
+    Line message;
+    message.text(
+        "Wrong working directory: wine started the checker in its fallback directory, not in the run directory, "
+        "which it could not enter");
+    write_diagnostic(IN_OUT_KIND, platform::io::PATH_NOT_FOUND, message, {__builtin_return_address(0), caller, 1});
+}
+
 }  // namespace
 
 bool fast::scalar_step_forced = false;
@@ -262,8 +272,9 @@ void take_test_switches() {
     fast::scalar_step_forced = scalar != nullptr && scalar[0] == '1' && scalar[1] == '\0';
 }
 
-void start(int argc, char** argv) {
-    platform::start(argc, argv, stop_processor_fault);
+[[gnu::noinline]] void start(int argc, char** argv) {
+    if (platform::start(argc, argv, stop_processor_fault) == platform::StartDirectory::wine_fallback)
+        stop_wine_fallback(__builtin_return_address(0));
     take_test_switches();
 }
 

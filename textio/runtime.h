@@ -20,7 +20,9 @@ inline constexpr std::int32_t FATAL_STATUS = 217;
 inline constexpr std::int32_t ARGUMENT_MAX_BYTES = 255;
 
 // First thing in main: keeps the command line, turns processor faults into
-// the fatal diagnostic, and takes the test switches.
+// the fatal diagnostic, and takes the test switches. A process that wine
+// started in its fallback directory (platform.h) ends here in the fatal
+// stop EInOutError, before it opens or creates anything.
 void start(int argc, char** argv);
 // For the tests only, never for judging: the switch a run takes from its
 // environment, MSTCHECK_SCALAR_STEP=1, which keeps the SSE2 steps from being

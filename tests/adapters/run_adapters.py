@@ -608,6 +608,77 @@ def compile_alone(source, compiler, scratch):
     return None
 
 
+# Run directories that wine cannot enter, one for each way it falls back:
+# it starts the adapter in C:\\ when it cannot open the directory, in the
+# Windows directory when it can make no Windows name of it, and there every
+# relative name of the judge's would be another file. The adapter stops as
+# the plain checker does, before it takes a name or answers: status 217,
+# the checker's diagnostic on standard output, nothing written anywhere.
+WINE_FALLBACK_ROWS = [
+    ("wine-fallback-unreadable-run-dir", "access"),
+    ("wine-fallback-run-dir-of-259-units", "length"),
+]
+FALLBACK_STATUS = 217
+FALLBACK_DIAGNOSTIC = ("EInOutError : Wrong working directory: wine started the checker in its fallback directory, "
+                       "not in the run directory, which it could not enter")
+# A Windows name (Z: and the host path) one unit longer than wine enters.
+UNENTERABLE_UNITS = 259
+
+
+def fallback_run_dir(scratch, reason):
+    if reason == "access":
+        return os.path.join(scratch, "run")
+    # Z:, the scratch folder and a backslash before the name.
+    units = len(("Z:" + os.path.realpath(scratch) + "/").encode("utf-16-le")) // 2
+    return os.path.join(scratch, "a" * (UNENTERABLE_UNITS - units))
+
+
+def run_in_wine_fallback(lane, reason, args, stdin_kind):
+    problems = []
+    with tempfile.TemporaryDirectory(prefix="mstcheck-adapter-") as scratch:
+        os.chmod(scratch, 0o755)
+        run_dir = fallback_run_dir(scratch, reason)
+        os.mkdir(run_dir)
+        for folder in ("judge", "feedback"):
+            os.mkdir(os.path.join(scratch, folder))
+            os.chmod(os.path.join(scratch, folder), 0o777)
+        lay_out({}, run_dir, lane.platform, False)
+        before = harness.snapshot(scratch)
+        mode = stat.S_IMODE(os.stat(run_dir).st_mode)
+        if reason == "access":
+            # The search right kept: wine opens the directory, which only
+            # the read right allows.
+            os.chmod(run_dir, mode & ~stat.S_IRUSR)
+        try:
+            if stdin_kind == "pipe":
+                done = subprocess.run(lane.command(args), cwd=run_dir, input=b"2 1\n", capture_output=True,
+                                      timeout=TIME_LIMIT)
+            else:
+                with open(os.path.join(run_dir, "out") if stdin_kind == "file" else os.devnull, "rb") as stdin:
+                    done = lane.run(args, run_dir, stdin)
+        except subprocess.TimeoutExpired:
+            return ["no end within %d seconds" % TIME_LIMIT]
+        finally:
+            os.chmod(run_dir, mode)
+        harness.check_untouched(before, harness.snapshot(scratch), problems, keep=())
+    if done.returncode != FALLBACK_STATUS:
+        problems.append("status %d, expected %d" % (done.returncode, FALLBACK_STATUS))
+    stderr = harness.WINE_FALLBACK_LINE.sub(b"", done.stderr)
+    if stderr:
+        problems.append("standard error: %r" % stderr[:200])
+    harness.check_diagnostic(done.stdout, {"diag": FALLBACK_DIAGNOSTIC, "lines": "5"}, problems)
+    return problems
+
+
+def run_wine_fallback_rows(lane, adapter):
+    """Every way of calling the adapter, in each run directory of
+    WINE_FALLBACK_ROWS."""
+    row = Row("wine-fallback", {}, "accepted", ACCEPTED)
+    for name, reason in WINE_FALLBACK_ROWS:
+        for label, args, stdin_kind in ways(adapter, row):
+            yield name + label, run_in_wine_fallback(lane, reason, args, stdin_kind)
+
+
 def confined_user():
     if os.geteuid() != 0:
         return pwd.getpwuid(os.geteuid()).pw_name
@@ -666,6 +737,9 @@ def main():
             for label, args, stdin_kind in ways(options.adapter, row):
                 tally.record(row.name + label, run_row(lane, options.adapter, row, label, args, stdin_kind,
                                                        options.confined))
+        if options.platform == "windows":
+            for name, problems in run_wine_fallback_rows(lane, options.adapter):
+                tally.record(name, problems)
         return tally.finish()
 
 

@@ -44,6 +44,12 @@ replace them. Then:
                    refused: windows only: the harness must refuse the run
                            directory, for this reason alone, and run nothing
                            ("access", "length" or "character", see below)
+                   wine-fallback: windows only: wine cannot enter the run
+                           directory, for this reason alone (as for
+                           refused), and starts the program in its fallback
+                           directory; the harness starts it through wine
+                           itself, with the case's args, as a Linux judge
+                           does, and the run must stop
   report.before  copied as "report" before the run
   setup          a bash script run with -eu in the run directory first
                  (CASE_DIR names the case folder, OUTSIDE a folder beside the
@@ -86,7 +92,11 @@ a run directory (after the case's setup) that
 The helper also checks, inside wine, that it was started in the run directory,
 and after each run the harness looks for anything new in wine's fallback
 directories (C:\\ and C:\\windows of WINEPREFIX, default ~/.wine): either
-fails the case loudly, as a report from elsewhere.
+fails the case loudly, as a report from elsewhere. A case that says
+"wine-fallback" runs in such a directory on purpose, with no helper between:
+the program must find itself in a fallback directory and stop there, writing
+nothing; wine's own line saying that it starts the program in the Windows
+directory may stand on standard error.
 """
 import argparse
 import codecs
@@ -96,6 +106,7 @@ import re
 import resource
 import shlex
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -288,6 +299,13 @@ class WindowsLane(Lane):
             raise Unrunnable("under wine only a file-size limit can be set")
         return limit_setter(limits)
 
+    def started_by_wine(self, case):
+        """The command that starts the program through wine alone: wine
+        builds its command line from the arguments."""
+        if case.cmdline is not None:
+            raise Unrunnable("a run that wine starts itself takes args, not a cmdline")
+        return self.launch + [self.binary] + case.args
+
     def refusal(self, run_dir):
         return windows_refusal(run_dir)
 
@@ -365,6 +383,30 @@ def check_refusal(refusal, wanted):
     return []
 
 
+def check_fallback(refusal, wanted):
+    """The problems of a case that wine must start in its fallback
+    directory, for the reason WANTED alone."""
+    reasons = sorted({reason for reason, _ in refusal})
+    if reasons != [wanted]:
+        return ["wine must be unable to enter the run directory for %s alone; %s" % (
+            wanted, "it is for " + ", ".join(reasons) + ": " + "; ".join(text for _, text in refusal)
+            if reasons else "it can enter it")]
+    return []
+
+
+def listable(run_dir, take):
+    """TAKE(RUN_DIR) with the read right on RUN_DIR, which a setup may have
+    taken from the user that runs wine and the harness alike."""
+    if os.access(run_dir, os.R_OK):
+        return take(run_dir)
+    mode = stat.S_IMODE(os.stat(run_dir).st_mode)
+    os.chmod(run_dir, mode | stat.S_IRUSR)
+    try:
+        return take(run_dir)
+    finally:
+        os.chmod(run_dir, mode)
+
+
 def run_case(case, lane, buffer_bytes):
     expect = case.expect
     # The run directory holds only what the case puts there; what the lane
@@ -392,14 +434,19 @@ def run_in(case, lane, buffer_bytes, scratch, run_dir, outside):
     if problems:
         return problems
     refusal = lane.refusal(run_dir)
-    if refusal or "refused" in expect:
+    fallback = expect.get("wine-fallback")
+    if fallback:
+        problems = check_fallback(refusal, fallback)
+        if problems:
+            return problems
+    elif refusal or "refused" in expect:
         return check_refusal(refusal, expect.get("refused"))
     report_name = expect.get("report-as", "report")
-    before = harness.snapshot(run_dir)
+    before = listable(run_dir, harness.snapshot)
     outside_before = harness.snapshot(outside)
     old_report = harness.report_bytes(run_dir, report_name)
     try:
-        command = lane.command(case, scratch, run_dir)
+        command = lane.started_by_wine(case) if fallback else lane.command(case, scratch, run_dir)
         limit = lane.limited(read_limits(expect))
         release = lane.hold(os.path.join(run_dir, expect["hold"])) if "hold" in expect else None
     except Unrunnable as e:
@@ -418,12 +465,13 @@ def run_in(case, lane, buffer_bytes, scratch, run_dir, outside):
     failure = lane.harness_failure(result)
     if failure:
         return problems + [failure]
-    after = harness.snapshot(run_dir)
+    after = listable(run_dir, harness.snapshot)
     outside_after = harness.snapshot(outside)
     new_report = harness.report_bytes(run_dir, report_name)
 
     status = int(expect.get("status", "0"))
-    harness.check_streams(result.returncode, status, result.stdout, result.stderr, problems)
+    stderr = harness.WINE_FALLBACK_LINE.sub(b"", result.stderr) if fallback else result.stderr
+    harness.check_streams(result.returncode, status, result.stdout, stderr, problems)
     if status == 217:
         harness.check_diagnostic(result.stdout, expect, problems)
     if "report-bytes" in expect:
