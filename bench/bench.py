@@ -40,7 +40,10 @@ TABLE_PASS = {"MSTCHECK_TABLE_PASS": "1"}
 TARGETS = {"mstcheck cpu / table pass cpu": ("<=", 0.70), "peer / mstcheck": (">=", 12.0),
            "mstcheck peak MiB": ("<=", 4.0), "mstcheck minor faults": ("<=", 500),
            "windows cpu / windows table pass cpu": ("<=", 0.60), "windows user / linux user": ("<=", 1.3),
-           "mstjury answer / table pass": ("<=", 2.0), "mstjury validate / table pass": ("<=", 2.0)}
+           "mstjury answer / table pass": ("<=", 2.0), "mstjury validate / table pass": ("<=", 2.0),
+           "oversized peak MiB": ("<=", 4.0), "every edge listed cpu / sound output cpu": ("<=", 1.5)}
+# The listings before the odd one of an oversized output that ends in one.
+OVERSIZED_LISTINGS = 70000
 # (task, address-space limit in MiB, pass, what the run must end in)
 LIMITED_RUNS = [("tiny", 16, "streamed", "accepted"), ("complete", 16, "streamed", "accepted"),
                 ("tiny", 16, "table pass", "accepted"), ("complete", 96, "table pass", "accepted"),
@@ -215,6 +218,75 @@ def measure_against_floors(build, task, repetitions):
     print(f"  {'mstcheck minor faults':<30} {fault:6.0f}   (median)   {verdict_of(fault, 'mstcheck minor faults')}")
     print(f"  {'mstcheck peak':<30} {max(peaks):6.1f} MiB   (largest; the table pass {max(table_peaks):.1f} MiB)   "
           f"{verdict_of(max(peaks), 'mstcheck peak MiB')}")
+
+
+def oversized_outputs(task, directory):
+    """The shapes of output that a buggy solution prints, beside the largest
+    task and a copy of it whose last edge line has an end point above 4096:
+    (name, task input, output)."""
+    os.makedirs(directory, exist_ok=True)
+    stops = os.path.join(directory, "stops")
+    if not os.path.exists(stops):
+        with open(os.path.join(task, "input"), "rb") as f:
+            data = f.read()
+        last = data.rstrip(b"\n").rfind(b"\n") + 1
+        with open(stops, "wb") as f:
+            f.write(data[:last] + b"1 4097 5\n")
+    edges = 4096 * 4095 // 2
+    every = "".join(f"{k}\n" for k in range(1, edges + 1)).encode()
+    many = b"1\n" * OVERSIZED_LISTINGS
+    shapes = [("65537 listings", "input", b"1\n" * 65537), ("every edge", "input", every),
+              ("every edge twice", "input", every * 2), ("a bad token after 70000", "input", many + b"x\n"),
+              ("end point above 4096 after 70000", "stops", many + f"{edges}\n".encode())]
+    outputs = []
+    for name, input_name, output in shapes:
+        path = os.path.join(directory, name.replace(" ", "-"))
+        if not os.path.exists(path):
+            with open(path, "wb") as f:
+                f.write(output)
+        outputs.append((name, os.path.join(stops if input_name == "stops" else os.path.join(task, "input")), path))
+    return outputs
+
+
+def outcome_of(build, argv, limit_mib=None):
+    """The report line, or line 2 of the diagnostic, of one run."""
+    def limit():
+        resource.setrlimit(resource.RLIMIT_AS, (limit_mib << 20, limit_mib << 20))
+    with tempfile.TemporaryDirectory(prefix="bench-oversized-") as work:
+        done = subprocess.run(argv, cwd=work, capture_output=True, preexec_fn=limit if limit_mib else None)
+        report_path = os.path.join(work, "report")
+        if done.returncode == 0 and os.path.exists(report_path):
+            return open(report_path, "rb").read().decode("cp1251").rstrip()
+    lines = done.stdout.split(b"\r\n")
+    return f"status {done.returncode}: " + (lines[1] if len(lines) > 1 else done.stdout).decode(errors="replace")
+
+
+def measure_oversized(build, task, data, repetitions):
+    """Each shape of oversized output: its verdict without a limit and under
+    16 MiB of address space, and the peak memory; then every edge listed
+    against the sound output, in pairs, in processor time."""
+    print("\noversized contestant outputs on the largest task (the verdict without a limit, and under 16 MiB)")
+    checker = os.path.join(build, "mstcheck")
+    answer = os.path.join(task, "answer")
+    outputs = oversized_outputs(task, os.path.join(data, "oversized"))
+    peaks = []
+    for name, input_path, output in outputs:
+        argv = [checker, str(POINTS_AWARDED), input_path, output, answer]
+        free, limited = outcome_of(build, argv), outcome_of(build, argv, 16)
+        peak = max(run(build, argv).peak_kib for _ in range(3)) / 1024
+        peaks.append(peak)
+        print(f"  {name:<34} {peak:5.1f} MiB   {free}   under 16 MiB: "
+              f"{'the same' if limited == free else 'MISSED: ' + limited}")
+    print(f"  {'oversized peak':<34} {max(peaks):5.1f} MiB   (largest)   {verdict_of(max(peaks), 'oversized peak MiB')}")
+    sound = [checker, str(POINTS_AWARDED), os.path.join(task, "input"), os.path.join(task, "mst"), answer]
+    every = [checker, str(POINTS_AWARDED), os.path.join(task, "input"), outputs[1][2], answer]
+    ratios = []
+    for _ in range(max(repetitions, 5)):
+        sound_cpu = run(build, sound).cpu
+        ratios.append(run(build, every).cpu / max(sound_cpu, 1e-6))
+    ratio = statistics.median(ratios)
+    print(f"  {'every edge listed cpu / sound output cpu':<42} {ratio:5.2f}   (median of {len(ratios)} pairs; least "
+          f"{min(ratios):.2f}, most {max(ratios):.2f})   {verdict_of(ratio, 'every edge listed cpu / sound output cpu')}")
 
 
 def wine_environment(prefix):
@@ -392,6 +464,7 @@ def main():
         medians = measure(args.build, task, args.repetitions)
         print_task(title, os.path.getsize(os.path.join(task, "input")), medians, with_targets)
     measure_against_floors(args.build, largest, args.repetitions)
+    measure_oversized(args.build, largest, args.data, args.repetitions)
     if args.windows_exe:
         measure_windows(args.build, largest, args.repetitions, args.windows_exe, args.wine_prefix)
     measure_jury(args.build, largest, args.repetitions)

@@ -168,6 +168,7 @@ void stream_edge_lines(const std::int32_t last) {
 // and the few lines that stop it are the only stores.
 [[gnu::always_inline]] inline void mark_stop(std::int32_t k) {
     state.listing_stops[k >> 3] |= static_cast<std::uint8_t>(1u << (k & 7));
+    state.any_listing_stops = true;
 }
 
 // The lines after LAST_READ, which read as 0 0 0: a listing of any stops

@@ -40,6 +40,7 @@ struct State {
     // output lists more than its record holds (graph.cpp), else null.
     std::uint8_t* listing_stops;
     std::size_t listing_stops_bytes;
+    bool any_listing_stops;  // a bit of them is set
 
     // The contestant output's totals (verify.cpp).
     std::int32_t NT;  // edges listed

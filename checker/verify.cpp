@@ -36,10 +36,24 @@ bool past_the_record() { return state.listing_stops != nullptr && state.NT > LIS
 // count is handed back at the end.
 class ListingsPastTheRecord {
 public:
-    ListingsPastTheRecord() : NE_(state.NE), stops_(state.listing_stops), NT_(state.NT) {}
+    // Where no edge line stops a listing, a listing in 1 .. NE needs no more
+    // than its count: the in-place reading counts it by its digits alone.
+    static constexpr bool COUNTS_BY_RANGE = true;
+
+    ListingsPastTheRecord()
+        : NE_(state.NE),
+          stops_(state.listing_stops),
+          NT_(state.NT),
+          no_edge_stops_(state.any_listing_stops ? 0 : static_cast<std::uint32_t>(NE_)) {}
     ListingsPastTheRecord(const ListingsPastTheRecord&) = delete;
     ListingsPastTheRecord& operator=(const ListingsPastTheRecord&) = delete;
     ~ListingsPastTheRecord() { state.NT = NT_; }
+
+    [[gnu::always_inline]] bool counted(std::uint64_t digits, int n) {
+        if (!no_edge_stops_.holds(digits, n) || NT_ == INT32_MAX) return false;
+        ++NT_;
+        return true;
+    }
 
     [[gnu::always_inline]] void operator()(std::int32_t K) {
         if (K <= 0 || K > NE_) REP(rejection(VerdictKind::invalid_edge, verdict_number(K)));
@@ -51,6 +65,7 @@ private:
     const std::int32_t NE_;
     const std::uint8_t* const stops_;
     std::int32_t NT_;
+    const textio::DecimalRange no_edge_stops_;
 };
 
 // One listing that is not plain, or the end of the list: false at the end.

@@ -184,9 +184,7 @@ ReferenceCost judge_reference(Findings& findings, const Header& h, const std::ve
     if (cost.known && tree.unjoined.empty() && cost.w0 != tree.cost) {
         findings.note(Role::answer, Kind::reference_cost_differs, NO_PLACE, [&] {
             return "the reference costs " + std::to_string(cost.w0) + ", but a minimum spanning tree costs " +
-                   std::to_string(tree.cost) +
-                   ": the checker stops (EReferenceError, a judge failure) on every "
-                   "minimum spanning tree listed";
+                   std::to_string(tree.cost) + ": " + STOPS_ON_IT + " on every minimum spanning tree listed";
         });
     }
     return cost;

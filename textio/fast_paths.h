@@ -472,9 +472,58 @@ namespace fast {
 // there is not plain (no digit, more than the signed limit, a byte behind
 // it that the test does not pass over). The sentinel, a 26, ends the blanks
 // and the digits at the end of the buffer.
+// Whether the N (1 .. 8) digits that lead CHUNK read as a number in
+// 1 .. MAX, told by their bytes alone, with no conversion: for a number of
+// fewer digits than MAX, that they are not all zeros; for one of as many,
+// that they are not above MAX's, compared as one word, the first digit
+// highest. False for anything else, a longer number too, which leading
+// zeros may leave inside yet: the caller converts then. A MAX below 1 or
+// of more than 8 digits holds nothing.
+class DecimalRange {
+public:
+    explicit DecimalRange(std::uint32_t max) {
+        if (max < 1 || max > 99999999u) return;
+        char text[8];
+        int count = 0;
+        for (std::uint32_t v = max; v != 0; v /= 10) text[count++] = static_cast<char>(v % 10);
+        digits_ = count;
+        while (count > 0) highest_first_ = highest_first_ << 8 | static_cast<unsigned char>(text[--count]);
+    }
+
+    [[gnu::always_inline]] bool holds(std::uint64_t chunk, int n) const {
+        if (n > digits_) return false;
+        // As in value_of_leading_digits: the digits' values at the top.
+        const std::uint64_t v = (chunk - every_byte('0')) << (8 * (8 - n));
+        if (v == 0) return false;
+        return n < digits_ || __builtin_bswap64(v) <= highest_first_;
+    }
+
+private:
+    int digits_ = 0;
+    std::uint64_t highest_first_ = 0;
+};
+
+// TAKE gets each plain number as a value, take(value); but where it has a
+// range of its own (TAKE::COUNTS_BY_RANGE), take.counted(CHUNK, N) first
+// sees the N digits that lead CHUNK, and a number that it counts by their
+// bytes alone (DecimalRange) is not converted at all.
+template <class Take>
+[[gnu::always_inline]] inline void take_number(Take& take, std::uint64_t chunk, int n) {
+    if constexpr (Take::COUNTS_BY_RANGE) {
+        if (take.counted(chunk, n)) return;
+    }
+    take(static_cast<std::int32_t>(value_of_leading_digits(chunk, n)));
+}
+
 template <class Take>
 [[gnu::always_inline]] inline const unsigned char* plain_number(const unsigned char* p, Take& take) {
     while (passed_over_at_end(*p)) ++p;
+    if constexpr (Take::COUNTS_BY_RANGE) {
+        std::uint64_t chunk;
+        std::memcpy(&chunk, p, 8);
+        const int n = leading_digit_count(chunk);
+        if (n != 0 && passed_over_at_end(p[n]) && take.counted(chunk, n)) return p + n;
+    }
     std::uint32_t value;
     const unsigned char* const behind = digits(p, magnitude_limit(true, 10, false), value);
     if (behind == nullptr || !passed_over_at_end(*behind)) return nullptr;
@@ -525,7 +574,7 @@ template <class Take>
         if (n > 8) return nullptr;
         std::uint64_t chunk;
         std::memcpy(&chunk, p + first, 8);
-        take(static_cast<std::int32_t>(value_of_leading_digits(chunk, n)));
+        take_number(take, chunk, n);
         behind = p + first + n;
         starts &= starts - 1;
         ends &= ends - 1;
@@ -542,9 +591,10 @@ template <class Take>
 // reads, for as long as each number is plain: the bytes that the end-of-data
 // test passes over, then 1 to 10 digits within the signed limit, followed
 // by such a byte inside the data. TAKE gets each number, as the read would
-// have made it with no error; the reading stops before the first one that
-// is not plain, or at the end of the data, and the loop's own calls go on
-// from there. Built without the fast paths, it reads nothing.
+// have made it with no error, or counts it (take_number); the reading stops
+// before the first one that is not plain, or at the end of the data, and
+// the loop's own calls go on from there. Built without the fast paths, it
+// reads nothing.
 template <class Take>
 inline void read_plain_numbers(TextFile& f, Take& take) {
     if (!fast::usable(f)) return;
@@ -584,6 +634,8 @@ inline bool reads_only_zeros(TextFile& f) {
 // Where the end points of a usual line that a reader passes over lie: in
 // 1 .. max or not.
 using PointBound = fast::PointBound;
+// Whether a number's digits read as a number in 1 .. max, by their bytes.
+using DecimalRange = fast::DecimalRange;
 
 // Reads lines of three one after another, each the same as
 // read_line_of_three. Between plain lines the position stays in a register;

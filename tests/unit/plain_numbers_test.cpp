@@ -7,8 +7,11 @@
 // the same end: lists made of every kind of token and blank around each
 // limit (the digits' count and the signed limit, the bytes that the
 // end-of-data test passes over and the other blanks, signs, a byte 26), at
-// every offset against the 64-byte blocks, and across the buffer's end.
+// every offset against the 64-byte blocks, and across the buffer's end; and
+// with a taker that counts the numbers of a range by their digits alone,
+// the same lists once more.
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -51,37 +54,79 @@ std::vector<Way> ways() {
 }
 
 struct Collect {
+    static constexpr bool COUNTS_BY_RANGE = false;
     std::vector<Listing>* got;
     void operator()(std::int32_t value) { got->push_back({value, 0}); }
 };
 
-// The in-place reading, and the loop's own calls for each number it leaves.
-std::vector<Listing> in_place(textio::TextFile& f, Way way) {
-    std::vector<Listing> got;
-    Collect collect{&got};
+// A taker that counts what its range holds, as the checker's does past the
+// record: a counted number is known to lie in 1 .. max, not its value.
+constexpr std::int32_t COUNTED = -1;
+
+struct Count {
+    static constexpr bool COUNTS_BY_RANGE = true;
+    textio::DecimalRange range;
+    std::vector<Listing>* got;
+    std::int64_t* counted_numbers;
+    bool counted(std::uint64_t chunk, int n) {
+        if (!range.holds(chunk, n)) return false;
+        got->push_back({COUNTED, 0});
+        ++*counted_numbers;
+        return true;
+    }
+    void operator()(std::int32_t value) { got->push_back({value, 0}); }
+};
+
+// The numbers in 1 .. MAX as counted ones, whichever way they came.
+std::vector<Listing> counted_in(std::vector<Listing> listings, std::uint32_t max) {
+    for (Listing& l : listings)
+        if (l.error == 0 && l.value >= 1 && static_cast<std::uint32_t>(l.value) <= max) l.value = COUNTED;
+    return listings;
+}
+
+template <class Take>
+void in_place_by(textio::TextFile& f, Way way, Take& take, std::vector<Listing>& got) {
     for (;;) {
 #if MSTCHECK_SSE2_LINES
-        if (way == Way::sse2) textio::read_plain_numbers_sse2(f, collect);
+        if (way == Way::sse2) textio::read_plain_numbers_sse2(f, take);
 #endif
-        if (way == Way::scalar) textio::read_plain_numbers(f, collect);
+        if (way == Way::scalar) textio::read_plain_numbers(f, take);
         if (textio::at_end_of_data(f)) break;
         const std::int32_t value = textio::read_signed(f);
         const std::uint16_t error = textio::take_io_error();
         got.push_back({value, error});
         if (error != 0) break;
     }
+}
+
+// The in-place reading, and the loop's own calls for each number it leaves;
+// with a range MAX the numbers are counted where they can be.
+std::vector<Listing> in_place(textio::TextFile& f, Way way, std::uint32_t max = 0,
+                              std::int64_t* counted_numbers = nullptr) {
+    std::vector<Listing> got;
+    if (max != 0) {
+        Count count{textio::DecimalRange(max), &got, counted_numbers};
+        in_place_by(f, way, count, got);
+    } else {
+        Collect collect{&got};
+        in_place_by(f, way, collect, got);
+    }
     return got;
 }
 
 class PlainNumbers : public ScratchFiles {
 protected:
-    void check(const std::string& data) {
+    // With a range MAX (not 0), every number in 1 .. MAX counts the same
+    // whether it was counted or converted.
+    void check(const std::string& data, std::uint32_t max = 0, std::int64_t* counted_numbers = nullptr) {
         open_data(data);
-        const std::vector<Listing> want = by_the_loop(file);
+        std::vector<Listing> want = by_the_loop(file);
+        if (max != 0) want = counted_in(want, max);
         reset_files();
         for (const Way way : ways()) {
             open_data(data);
-            const std::vector<Listing> got = in_place(file, way);
+            std::vector<Listing> got = in_place(file, way, max, counted_numbers);
+            if (max != 0) got = counted_in(got, max);
             const char* const name = way == Way::scalar ? "scalar step" : "SSE2 step";
             EXPECT_EQ(got.size(), want.size()) << name << " on " << shown(data);
             for (std::size_t i = 0; i < got.size() && i < want.size(); ++i) {
@@ -134,6 +179,49 @@ TEST_F(PlainNumbers, AnOddTokenAtEveryOffset) {
     }
 }
 
+// Whether a number's digits read as one in 1 .. max, by their bytes alone,
+// for each max on both sides of its limits and numbers on both sides of it:
+// true exactly for the numbers of at most as many digits as max that lie
+// in 1 .. max (a longer one, leading zeros and all, is left to conversion).
+TEST(DecimalRange, NumbersOnBothSidesOfMax) {
+    const std::vector<std::uint32_t> maxes = {0,       1,       2,       9,        10,       11,
+                                              99,      100,     4095,    4096,     4097,     8386559,
+                                              8386560, 8386561, 9999999, 10000000, 99999999, 100000000};
+    for (const std::uint32_t max : maxes) {
+        const int digits = max == 0 ? 0 : static_cast<int>(std::to_string(max).size());
+        std::vector<std::string> numbers = {"0", "00", "1", "01", "9", "10", "0000000", "00000001", "99999999"};
+        for (const std::int64_t near : {std::int64_t{max} - 1, std::int64_t{max}, std::int64_t{max} + 1}) {
+            if (near < 0) continue;
+            const std::string plain = std::to_string(near);
+            numbers.push_back(plain);
+            numbers.push_back(std::string(1, '0').append(plain));
+        }
+        for (const std::string& number : numbers) {
+            if (number.size() > 8) continue;
+            std::uint64_t chunk = 0;
+            std::memcpy(&chunk, (number + "\n\x1a\x1a\x1a\x1a\x1a\x1a\x1a").data(), 8);
+            const int n = static_cast<int>(number.size());
+            const std::uint64_t value = std::stoull(number);
+            const bool want = max <= 99999999u && n <= digits && value >= 1 && value <= max;
+            EXPECT_EQ(textio::DecimalRange(max).holds(chunk, n), want) << number << " against " << max;
+        }
+    }
+}
+
+// The in-place reading that counts by a range: the same lists, each number
+// in the range counted or converted, and counted where its digits tell.
+TEST_F(PlainNumbers, CountedByARange) {
+    std::string data = "1 2 1\n";
+    for (int i = 0; i < 3000; ++i) data += std::to_string(i * 7919 % 9000000) + (i % 5 == 0 ? "\r\n" : " ");
+    for (const std::string& end : {std::string(""), std::string("x"), std::string("0012 \f 5")}) {
+        for (const std::uint32_t max : {1u, 4096u, 8386559u, 8386560u, 9000000u, 99999999u}) {
+            std::int64_t counted_numbers = 0;
+            check(data + end, max, &counted_numbers);
+            EXPECT_GT(counted_numbers, 0) << max;
+        }
+    }
+}
+
 // Lists drawn at random from plain numbers of 1 to 10 digits and every kind
 // of blank, some with a stray token, several across the buffer's end.
 TEST_F(PlainNumbers, RandomListsAcrossTheBuffer) {
@@ -154,6 +242,7 @@ TEST_F(PlainNumbers, RandomListsAcrossTheBuffer) {
         }
         if (round % 2 == 1) data.insert(random() % data.size(), strays[random() % strays.size()]);
         check(data);
+        check(data, 1 + random() % 8386560);
     }
 }
 
