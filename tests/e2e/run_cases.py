@@ -33,8 +33,10 @@ replace them. Then:
                            Windows)
                    platform: posix or windows, to run the case there only
                    limit:  resource limits of the run, "as=16M" (address
-                           space) or "fsize=0" (file size), comma-separated;
-                           under wine a file-size limit only
+                           space), "fsize=0" (file size) or "nofile=4" (open
+                           descriptors, standard input, output and error
+                           among them), comma-separated; under wine a
+                           file-size limit only
                    fixture: none, to start from an empty run directory
                    run-dir: the run directory's own name, "run" by default,
                            as a bytes literal's inside (\\xNN escapes)
@@ -103,7 +105,7 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import harness  # noqa: E402
 
-LIMITS = {"as": resource.RLIMIT_AS, "fsize": resource.RLIMIT_FSIZE}
+LIMITS = {"as": resource.RLIMIT_AS, "fsize": resource.RLIMIT_FSIZE, "nofile": resource.RLIMIT_NOFILE}
 UNITS = {"": 1, "K": 1 << 10, "M": 1 << 20, "G": 1 << 30}
 TIME_LIMIT = 120
 
