@@ -1,5 +1,7 @@
 #include "adapters/adapter.h"
 
+#include <iterator>
+
 #include "checker/driver.h"
 #include "textio/runtime.h"
 
@@ -24,9 +26,38 @@ void on_pass_end(const platform::capture::PassEnd& pass_end) {
     end(ANSWER_RETURNED);
 }
 
+struct NamedStream {
+    platform::capture::StandardStream stream;
+    const char* name;
+};
+constexpr NamedStream STANDARD_STREAMS[] = {
+    {platform::capture::StandardStream::input, "standard input"},
+    {platform::capture::StandardStream::output, "standard output"},
+    {platform::capture::StandardStream::error, "standard error"},
+};
+
+// "standard input and standard error are closed: ...", or nothing when
+// every standard stream is open.
+void describe_closed_streams(Text& out) {
+    const char* closed[std::size(STANDARD_STREAMS)];
+    std::int32_t count = 0;
+    for (const NamedStream& s : STANDARD_STREAMS)
+        if (!platform::capture::standard_stream_open(s.stream)) closed[count++] = s.name;
+    if (count == 0) return;
+    for (std::int32_t i = 0; i < count; ++i) out.add(i == 0 ? "" : i + 1 == count ? " and " : ", ").add(closed[i]);
+    out.add(count == 1 ? " is closed: the judge started the checker without it"
+                       : " are closed: the judge started the checker without them");
+    out.add(", a fault of the judge's setup; nothing was judged");
+}
+
 }  // namespace
 
-void start(int argc, char** argv) { textio::start(argc, argv); }
+void start(int argc, char** argv, Answer answer_with) {
+    textio::start(argc, argv);
+    Text why;
+    describe_closed_streams(why);
+    if (why.size() > 0) fail_before_pass(why, answer_with);
+}
 
 void own_argument(int i, char (&out)[256]) { platform::system_command_argument(i, out); }
 

@@ -23,7 +23,11 @@ inline constexpr std::int32_t NAME_MAX_BYTES = 254;
 using Answer = void (*)(const Judgement& judgement);
 
 // First thing in main: keeps the command line and routes processor faults.
-void start(int argc, char** argv);
+// A standard stream that the judge did not give (input, output or error not
+// open) is a judge failure then, answered by ANSWER_WITH with nothing yet
+// opened: the first file opened would take the stream's place, and be read
+// as the contestant output or written as a message.
+void start(int argc, char** argv, Answer answer_with);
 
 // The adapter's own argument I (1-based), cut to 255 bytes; empty when it
 // is not there.

@@ -38,7 +38,7 @@ void answer_with(const adapters::Judgement& judgement) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    adapters::start(argc, argv);
+    adapters::start(argc, argv, answer_with);
     Text why;
     if (!adapters::take_names({&input, &correct_output, &contestant_output}, USAGE, why))
         adapters::fail_before_pass(why, answer_with);

@@ -97,6 +97,9 @@ constexpr char JURY_DATA[] =
     "bad jury data: the task input or the reference answer breaks a limit of the checker, or a listed edge is one "
     "the checker cannot judge; mstjury validate names it";
 
+constexpr char SHORTAGE[] =
+    "the judge ran out of file descriptors or memory: the judge's failure, not the submission's; judge it again";
+
 constexpr StopMeaning STOP_MEANINGS[] = {
     {checker::REFERENCE_KIND, ANY_NUMBER,
      "the jury's reference answer is wrong, not the contestant: mend it (mstjury answer writes a minimum spanning "
@@ -104,6 +107,8 @@ constexpr StopMeaning STOP_MEANINGS[] = {
     {textio::RANGE_KIND, ANY_NUMBER, JURY_DATA},
     {textio::OVERFLOW_KIND, ANY_NUMBER, JURY_DATA},
     {textio::IN_OUT_KIND, platform::io::INVALID_INPUT, "a malformed number in the task input or the reference answer"},
+    {textio::IN_OUT_KIND, platform::io::TOO_MANY_OPEN_FILES, SHORTAGE},
+    {textio::OUT_OF_MEMORY_KIND, platform::io::NOT_ENOUGH_MEMORY, SHORTAGE},
     {textio::OUT_OF_MEMORY_KIND, ANY_NUMBER, "the edge table does not fit in the memory the judge gives"},
     {textio::IN_OUT_KIND, ANY_NUMBER, "a file error"},
     {textio::UNKNOWN_KIND, ANY_NUMBER, "a file error that the system reported, such as a read error"},

@@ -41,6 +41,11 @@ void in_feedback_dir(const char* name, Text& out) {
     adapters::end(JUDGE_ERROR);
 }
 
+// Before the feedback folder is known.
+void answer_on_standard_error(const adapters::Judgement& judgement) {
+    judge_error_on_standard_error(judgement.message);
+}
+
 void answer_with(const adapters::Judgement& judgement) {
     Text message, name;
     message.add(judgement.message).add("\n");
@@ -62,7 +67,7 @@ void answer_with(const adapters::Judgement& judgement) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    adapters::start(argc, argv);
+    adapters::start(argc, argv, answer_on_standard_error);
     // No answer in FEEDBACK_DIR before it is known to be there.
     Text why;
     if (!adapters::take_names({&input, &answer, &feedback_dir}, USAGE, why)) judge_error_on_standard_error(why);

@@ -152,7 +152,7 @@ std::int32_t positional_arguments(std::int32_t (&at)[ARGUMENTS_MAX + 1]) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    adapters::start(argc, argv);
+    adapters::start(argc, argv, answer_with);
     std::int32_t at[ARGUMENTS_MAX + 1];
     const std::int32_t count = positional_arguments(at);
     Text why;

@@ -6,6 +6,7 @@
 #include "checker/report.h"
 #include "checker/state.h"
 #include "checker/verify.h"
+#include "platform/platform.h"
 #include "textio/number.h"
 #include "textio/runtime.h"
 
@@ -22,8 +23,11 @@ constexpr std::int32_t PTS_MAX = 32767;
     if (!textio::command_argument(i, name)) textio::stop_long_name(i, __builtin_return_address(0));
 }
 
-void open_or_give_verdict(textio::TextFile& f, const char* name, VerdictKind unopenable) {
+// A system short of descriptors or memory says nothing of the file: the run
+// stops, a judge failure, rather than give the file's "cannot open" verdict.
+[[gnu::noinline]] void open_or_give_verdict(textio::TextFile& f, const char* name, VerdictKind unopenable) {
     textio::open_for_reading(f, name);
+    if (platform::io::is_shortage(textio::io_error)) textio::io_check(__builtin_return_address(0));
     if (textio::take_io_error() != 0) REP(rejection(unopenable));
 }
 

@@ -9,6 +9,7 @@ std::string meaning_of(std::uint16_t code) {
         case platform::io::FILE_NOT_FOUND: return "no such file";
         case platform::io::PATH_NOT_FOUND: return "a folder on its path does not exist";
         case platform::io::TOO_MANY_OPEN_FILES: return "too many open files";
+        case platform::io::NOT_ENOUGH_MEMORY: return "not enough memory";
         case platform::io::ACCESS_DENIED: return "access refused, or another program holds it open";
         case platform::io::DISK_FULL: return "the disk is full";
         case platform::io::WRITE_PROTECTED: return "the medium is read-only";

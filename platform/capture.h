@@ -88,6 +88,11 @@ void set_pass(const char* const* arguments, std::int32_t count, Finish finish, H
 
 Handle standard_input();
 Handle standard_output();
+// The standard streams, numbered as POSIX numbers their descriptors.
+enum class StandardStream { input = 0, output = 1, error = 2 };
+// Whether the process was started with STREAM: an open descriptor on POSIX,
+// a valid handle on Windows.
+bool standard_stream_open(StandardStream stream);
 // Opens the judge's file NAME for writing as the judges' own libraries do:
 // created, or cut to length 0 when it exists, following links; a device
 // (/dev/stdout, NUL) is written as it is.

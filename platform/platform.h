@@ -26,6 +26,7 @@ namespace io {
 inline constexpr std::uint16_t FILE_NOT_FOUND = 2;
 inline constexpr std::uint16_t PATH_NOT_FOUND = 3;
 inline constexpr std::uint16_t TOO_MANY_OPEN_FILES = 4;
+inline constexpr std::uint16_t NOT_ENOUGH_MEMORY = 8;
 // Refused access, a file held elsewhere, or anything that is not a file
 // this run may read or write.
 inline constexpr std::uint16_t ACCESS_DENIED = 5;
@@ -38,6 +39,10 @@ inline constexpr std::uint16_t INVALID_INPUT = 106;
 // failure, in the order of the Windows errors 19 .. 31.
 inline constexpr std::uint16_t WRITE_PROTECTED = 150;
 inline constexpr std::uint16_t GENERAL_FAILURE = 162;
+
+// The system had no descriptor or no memory to spare: a failure of the
+// judge's machine that says nothing of the file, so never a verdict on it.
+constexpr bool is_shortage(std::uint16_t code) { return code == TOO_MANY_OPEN_FILES || code == NOT_ENOUGH_MEMORY; }
 }  // namespace io
 
 using Handle = std::intptr_t;
@@ -64,14 +69,16 @@ enum class StartDirectory { given, wine_fallback };
 // was cut.
 bool command_argument(int i, char (&out)[256]);
 
-// True when NAME is an existing entry other than a directory.
+// True when NAME is an existing entry other than a directory, and when the
+// system lacks the memory to tell: the open that follows meets the shortage.
 bool file_exists(const char* name);
 
 // Opens an existing regular file for reading, shared with other readers and
 // with no writer; a file held by a writer, a file this run already holds
 // (by any name), and anything that is not a regular file on a real file
 // system (a directory, a device, a pipe, a socket, a file the kernel makes
-// up) are refused with code 5.
+// up) are refused with code 5. A step that fails for want of a descriptor
+// or of memory gives its shortage code (io::is_shortage), whichever step.
 Handle open_for_reading(const char* name, std::uint16_t& code);
 
 // Creates NAME anew for writing only and with no sharing: a file that

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "platform/capture.h"
 
 namespace platform {
@@ -22,6 +24,10 @@ namespace platform::capture {
 
 Handle standard_input() { return STDIN_FILENO; }
 Handle standard_output() { return STDOUT_FILENO; }
+
+bool standard_stream_open(StandardStream stream) {
+    return fcntl(static_cast<int>(stream), F_GETFD) != -1 || errno != EBADF;
+}
 
 Handle open_judge_file(const char* name, std::uint16_t& code) {
     const int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0666);

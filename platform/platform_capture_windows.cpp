@@ -25,6 +25,14 @@ bool identity(const char* name, BY_HANDLE_FILE_INFORMATION& info) {
 Handle standard_input() { return reinterpret_cast<Handle>(GetStdHandle(STD_INPUT_HANDLE)); }
 Handle standard_output() { return reinterpret_cast<Handle>(GetStdHandle(STD_OUTPUT_HANDLE)); }
 
+bool standard_stream_open(StandardStream stream) {
+    constexpr DWORD WHICH[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+    const HANDLE h = GetStdHandle(WHICH[static_cast<int>(stream)]);
+    if (h == nullptr || h == INVALID_HANDLE_VALUE) return false;
+    // A handle value that names nothing (closed by the parent) has no type.
+    return GetFileType(h) != FILE_TYPE_UNKNOWN || GetLastError() == NO_ERROR;
+}
+
 Handle open_judge_file(const char* name, std::uint16_t& code) {
     const HANDLE h = CreateFileA(SystemName(name).get(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

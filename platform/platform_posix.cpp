@@ -72,6 +72,9 @@ std::uint16_t code_from_errno(int e, const char* name) {
         case ENOTDIR: return io::PATH_NOT_FOUND;
         case EMFILE:
         case ENFILE: return io::TOO_MANY_OPEN_FILES;
+        // ENOLCK: the kernel has no memory left for a lock record.
+        case ENOMEM:
+        case ENOLCK: return io::NOT_ENOUGH_MEMORY;
         case EACCES:
         case EPERM:
         case EWOULDBLOCK:
@@ -86,6 +89,13 @@ std::uint16_t code_from_errno(int e, const char* name) {
         case EIO: return io::GENERAL_FAILURE;
         default: return e != 0 ? static_cast<std::uint16_t>(e) : io::GENERAL_FAILURE;
     }
+}
+
+// A step of the open path whose failure on its own would refuse the file
+// (OTHERWISE) tells a shortage as a shortage instead.
+std::uint16_t shortage_or(int e, std::uint16_t otherwise) {
+    const std::uint16_t code = code_from_errno(e, "");
+    return io::is_shortage(code) ? code : otherwise;
 }
 
 // A sandbox's filter may answer a lock with a refusal of its own (isolate:
@@ -113,8 +123,9 @@ FileIdentity identity_of(const struct stat& st) { return {st.st_dev, st.st_ino};
 
 #if defined(__linux__)
 // File systems whose files the kernel makes up as they are read: such a file
-// can pass for a regular one and yet never end, or fail in odd ways.
-bool is_made_up(int fd) {
+// can pass for a regular one and yet never end, or fail in odd ways. Code 5
+// for one of them, or for a file system that cannot be told; 0 otherwise.
+std::uint16_t made_up_refusal(int fd) {
     constexpr unsigned long MADE_UP[] = {
         0x9fa0,      // proc
         0x62656572,  // sysfs
@@ -137,13 +148,13 @@ bool is_made_up(int fd) {
         0x19800202,  // mqueue
     };
     struct statfs fs;
-    if (fstatfs(fd, &fs) != 0) return true;
+    if (fstatfs(fd, &fs) != 0) return shortage_or(errno, io::ACCESS_DENIED);
     for (const unsigned long type : MADE_UP)
-        if (static_cast<unsigned long>(fs.f_type) == type) return true;
-    return false;
+        if (static_cast<unsigned long>(fs.f_type) == type) return io::ACCESS_DENIED;
+    return 0;
 }
 #else
-bool is_made_up(int) { return false; }
+std::uint16_t made_up_refusal(int) { return 0; }
 #endif
 
 // Opens are made with O_NONBLOCK so that a named pipe cannot make them wait;
@@ -204,10 +215,22 @@ std::int32_t system_command_argument_count() { return argument_count > 1 ? argum
 
 bool MSTCHECK_SYSTEM(file_exists)(const char* name) {
     struct stat st;
-    return stat(name, &st) == 0 && !S_ISDIR(st.st_mode);
+    // A look that fails for want of memory says nothing of the name.
+    if (stat(name, &st) != 0) return shortage_or(errno, 0) != 0;
+    return !S_ISDIR(st.st_mode);
 }
 
 namespace {
+
+#if defined(O_PATH)
+// Code 0 when AT, a look at a name, shows a regular file, and in the plain
+// checker one on a real file system.
+std::uint16_t refusal_of_look(int at, struct stat& st) {
+    if (fstat(at, &st) != 0) return shortage_or(errno, io::ACCESS_DENIED);
+    if (!S_ISREG(st.st_mode)) return io::ACCESS_DENIED;
+    return JUDGE_OWNS_FILES ? 0 : made_up_refusal(at);
+}
+#endif
 
 // What NAME leads to, links followed, looked at before anything is opened:
 // an O_PATH descriptor opens no device, allocates no terminal and waits for
@@ -220,17 +243,16 @@ bool looks_readable(const char* name, struct stat& st, std::uint16_t& code) {
         code = code_from_errno(errno, name);
         return false;
     }
-    const bool regular = fstat(at, &st) == 0 && S_ISREG(st.st_mode) && (JUDGE_OWNS_FILES || !is_made_up(at));
+    code = refusal_of_look(at, st);
     ::close(at);
 #else
     if (stat(name, &st) != 0) {
         code = code_from_errno(errno, name);
         return false;
     }
-    const bool regular = S_ISREG(st.st_mode);
+    code = S_ISREG(st.st_mode) ? 0 : io::ACCESS_DENIED;
 #endif
-    if (!regular) code = io::ACCESS_DENIED;
-    return regular;
+    return code == 0;
 }
 
 // Opens the file that NAME leads to once it is known to be one to read, and
@@ -251,8 +273,13 @@ int open_looked_at(const char* name, struct stat& st, std::uint16_t& code) {
             code = code_from_errno(errno, name);
             return -1;
         }
-        if (fstat(fd, &st) == 0 && identity_of(st) == identity_of(seen)) return fd;
+        // A file that cannot be told for want of memory is a shortage; one
+        // that is not the file looked at is looked at again.
+        const bool told = fstat(fd, &st) == 0;
+        if (told && identity_of(st) == identity_of(seen)) return fd;
+        code = told ? 0 : shortage_or(errno, 0);
         ::close(fd);
+        if (code != 0) return -1;
     }
     code = io::ACCESS_DENIED;
     return -1;

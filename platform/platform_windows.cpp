@@ -50,11 +50,21 @@ std::uint16_t code_from_error(DWORD error) {
         case ERROR_DIR_NOT_EMPTY:
         case ERROR_ALREADY_EXISTS: return io::ACCESS_DENIED;
         case ERROR_DISK_FULL: return io::DISK_FULL;
+        case ERROR_TOO_MANY_OPEN_FILES: return io::TOO_MANY_OPEN_FILES;
+        case ERROR_NOT_ENOUGH_MEMORY:
+        case ERROR_OUTOFMEMORY: return io::NOT_ENOUGH_MEMORY;
         default: return static_cast<std::uint16_t>(error & 0xFFFF);
     }
 }
 
 std::uint16_t last_error_code() { return code_from_error(GetLastError()); }
+
+// A step of the open path whose failure on its own would refuse the file
+// (OTHERWISE) tells a shortage as a shortage instead.
+std::uint16_t shortage_or(DWORD error, std::uint16_t otherwise) {
+    const std::uint16_t code = code_from_error(error);
+    return io::is_shortage(code) ? code : otherwise;
+}
 
 bool is_separator(unsigned char c) { return c >= 1 && c <= SEPARATOR_MAX; }
 
@@ -203,7 +213,9 @@ std::int32_t system_command_argument_count() {
 
 bool MSTCHECK_SYSTEM(file_exists)(const char* name) {
     const DWORD attributes = GetFileAttributesA(SystemName(name).get());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    // A look that fails for want of memory says nothing of the name.
+    if (attributes == INVALID_FILE_ATTRIBUTES) return shortage_or(GetLastError(), 0) != 0;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 namespace {
@@ -271,10 +283,15 @@ Handle MSTCHECK_SYSTEM(open_for_reading)(const char* name, std::uint16_t& code) 
         return NO_HANDLE;
     }
     // A console or a device would be read for ever, or wait for input: the
-    // handle must be what the name was seen to be.
+    // handle must be what the name was seen to be. A handle that cannot be
+    // told for want of memory is a shortage.
+    const DWORD type = GetFileType(h);
+    if (type != FILE_TYPE_DISK) {
+        const DWORD error = type == FILE_TYPE_UNKNOWN ? GetLastError() : NO_ERROR;
+        return refuse(h, shortage_or(error, io::ACCESS_DENIED), code);
+    }
     BY_HANDLE_FILE_INFORMATION info;
-    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info))
-        return refuse(h, io::ACCESS_DENIED, code);
+    if (!GetFileInformationByHandle(h, &info)) return refuse(h, shortage_or(GetLastError(), io::ACCESS_DENIED), code);
     if (!JUDGE_OWNS_FILES) {
         if (held.holds(identity_of(info))) return refuse(h, io::ACCESS_DENIED, code);
         if (held.full()) return refuse(h, io::TOO_MANY_OPEN_FILES, code);

@@ -38,6 +38,7 @@ constexpr std::uint16_t RANGE_ERROR = 201;
 constexpr std::uint16_t OVERFLOW_ERROR = 215;
 constexpr std::uint16_t OUT_OF_MEMORY_ERROR = 203;
 constexpr std::int32_t LINE_MAX_BYTES = 512;
+constexpr char OUT_OF_MEMORY_TEXT[] = "Out of memory";
 
 struct ErrorKind {
     std::uint16_t number;
@@ -53,6 +54,7 @@ constexpr ErrorKind ERROR_TABLE[] = {
     {platform::io::FILE_NOT_FOUND, IN_OUT_KIND, "File not found"},
     {platform::io::PATH_NOT_FOUND, IN_OUT_KIND, "Invalid filename"},
     {platform::io::TOO_MANY_OPEN_FILES, IN_OUT_KIND, "Too many open files"},
+    {platform::io::NOT_ENOUGH_MEMORY, OUT_OF_MEMORY_KIND, OUT_OF_MEMORY_TEXT},
     {platform::io::ACCESS_DENIED, IN_OUT_KIND, "Access denied"},
     {6, IN_OUT_KIND, "Invalid file handle"},
     {15, IN_OUT_KIND, "Invalid drive specified"},
@@ -64,8 +66,8 @@ constexpr ErrorKind ERROR_TABLE[] = {
     {platform::io::NOT_FOR_OUTPUT, IN_OUT_KIND, "File not open for output"},
     {platform::io::INVALID_INPUT, IN_OUT_KIND, "Invalid input"},
 
-    {1, OUT_OF_MEMORY_KIND, "Out of memory"},
-    {OUT_OF_MEMORY_ERROR, OUT_OF_MEMORY_KIND, "Out of memory"},
+    {1, OUT_OF_MEMORY_KIND, OUT_OF_MEMORY_TEXT},
+    {OUT_OF_MEMORY_ERROR, OUT_OF_MEMORY_KIND, OUT_OF_MEMORY_TEXT},
     {204, "EInvalidPointer", "Invalid pointer operation"},
     {200, "EDivByZero", "Division by zero"},
     {205, "EOverflow", "Floating point overflow"},

@@ -67,7 +67,8 @@ inline constexpr char UNKNOWN_KIND[] = "Exception";
 
 // The fatal stop that the run ended in, for an adapter that tells a jury
 // what it means: its kind and its error number (an I/O code of platform.h
-// for IN_OUT_KIND; 0 for a conversion, which has none). Null before a stop.
+// for IN_OUT_KIND, and for OUT_OF_MEMORY_KIND when a file's open lacked
+// memory; 0 for a conversion, which has none). Null before a stop.
 struct Stop {
     const char* kind;
     std::uint16_t number;

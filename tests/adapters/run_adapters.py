@@ -21,6 +21,10 @@ the result file, judgemessage.txt) and that the judge's directories hold
 nothing new but what the convention writes: the run directory is left as it
 was, no report and no copy of the contestant output left behind.
 
+The judge's setup at fault (run_judge_setup_faults, posix only): a standard
+stream closed, and a descriptor limit that leaves none for one of the
+judge's files; both the judge's failure.
+
 --confined runs every case as an unprivileged user (nobody, when the runner
 is root; else the runner's own) under `prlimit --nproc=0`, which forbids any
 new process or thread, in a run directory it cannot write. Two control runs
@@ -689,6 +693,98 @@ def confined_user():
     return "nobody"
 
 
+# The judge's own setup at fault: a standard stream it did not open, and a
+# descriptor limit that leaves the pass no descriptor for one of its files.
+# Each is the judge's failure in the adapter's convention, never a verdict.
+# With a stream closed, the first file opened would take its descriptor
+# (Kattis would judge the task input as the contestant output): the adapter
+# says so before it opens anything, on standard error while that is open,
+# and writes no result file and no judgemessage.txt. A shortage stops the
+# pass, and the message says what the stop means; the judge's file that
+# the message would go to cannot be opened either, and says so.
+CLOSED_STREAMS = [  # the descriptors closed, and how the message names them
+    ((0,), "standard input is closed: the judge started the checker without it"),
+    ((1,), "standard output is closed: the judge started the checker without it"),
+    ((2,), "standard error is closed: the judge started the checker without it"),
+    ((0, 1), "standard input and standard output are closed: the judge started the checker without them"),
+]
+SETUP_FAULT = ", a fault of the judge's setup; nothing was judged"
+SHORTAGE_STOP = (STOP + "EInOutError : Too many open files (the judge ran out of file descriptors or memory: the "
+                 "judge's failure, not the submission's; judge it again); diagnostic: An unhandled exception "
+                 "occurred at $...")
+# The pass opens the task input, the contestant output (unless it comes on
+# standard input) and the reference answer in that order, each taking the
+# lowest free descriptor after the standard three: a limit of 3 + K leaves
+# none for the file of that order K.
+OPENED_IN_ORDER = ("in", "out", "ans")
+
+
+def starts_under(lane, prefix):
+    """Whether the program, called with no arguments under PREFIX, gets as
+    far as its usage message."""
+    with tempfile.TemporaryDirectory(prefix="mstcheck-adapter-") as scratch:
+        os.chmod(scratch, 0o755)
+        done = Lane(prefix + lane.launch, lane.binary, lane.platform, lane.user).run([], scratch, subprocess.DEVNULL)
+    return b"usage: " in done.stderr
+
+
+def run_judge_setup_faults(lane, adapter, tally):
+    testlib = adapter in ("testlib", "ejudge")
+    arguments = {"kattis": ["in", "ans", "../feedback"], "cms": ["in", "ans", "out"]}.get(adapter, ["in", "out", "ans"])
+    rows = []  # name, the command's prefix, descriptors closed, arguments, the message
+    for closed, names in CLOSED_STREAMS:
+        # testlib with a result file, which a stream closed must leave unwritten.
+        rows.append(("closed-" + "-and-".join(("stdin", "stdout", "stderr")[fd] for fd in closed),
+                     ["sh", "-c", 'exec "$@" ' + " ".join("%d>&-" % fd for fd in closed), "sh"], closed,
+                     arguments + (["../judge/result.txt"] if testlib else []),
+                     None if 2 in closed else ("FAIL " if testlib else "") + names + SETUP_FAULT))
+    opened = [role for role in OPENED_IN_ORDER if adapter != "kattis" or role != "out"]
+    for order, role in enumerate(opened):
+        limit = ["prlimit", "--nofile=%d" % (3 + order), "--"]
+        if adapter == "kattis":
+            rows.append(("descriptors-short-at-" + role, limit, (), arguments,
+                         "the feedback file ../feedback/judgemessage.txt cannot be written; the judgement was: "
+                         + SHORTAGE_STOP))
+        else:
+            rows.append(("descriptors-short-at-" + role, limit, (), arguments, ("FAIL " if testlib else "")
+                         + SHORTAGE_STOP))
+        if testlib:
+            rows.append(("descriptors-short-at-%s with a result file" % role, limit, (),
+                         arguments + ["../judge/result.txt"],
+                         "FAIL the result file ../judge/result.txt cannot be written; the judgement was: FAIL "
+                         + SHORTAGE_STOP))
+    for name, prefix, closed, args, message in rows:
+        if lane.platform != "posix":
+            # Wine puts files of its own on the host's closed descriptors
+            # before the program starts, and needs more than any such limit.
+            tally.skip(name, "wine gives no program closed standard handles or a descriptor limit of its own")
+            continue
+        if prefix[0] == "prlimit" and not starts_under(lane, prefix):
+            tally.skip(name, "the program does not start under %s: its loader needs the descriptor (a dynamically "
+                       "linked single source)" % " ".join(prefix[:2]))
+            continue
+        problems = []
+        with tempfile.TemporaryDirectory(prefix="mstcheck-adapter-") as scratch:
+            os.chmod(scratch, 0o755)
+            run_dir = os.path.join(scratch, "run")
+            for folder in ("run", "judge", "feedback"):
+                os.mkdir(os.path.join(scratch, folder))
+                give_to(lane.user, os.path.join(scratch, folder))
+            lay_out({}, run_dir, lane.platform, False)
+            before = harness.snapshot(scratch)
+            setup = Lane(prefix + lane.launch, lane.binary, lane.platform, lane.user)
+            with open(os.path.join(run_dir, "out") if adapter == "kattis" else os.devnull, "rb") as stdin:
+                done = setup.run(args, run_dir, stdin)
+            harness.check_untouched(before, harness.snapshot(scratch), problems, keep=())
+        if done.returncode != STATUSES[adapter]["failure"]:
+            problems.append("status %d, expected %d" % (done.returncode, STATUSES[adapter]["failure"]))
+        if done.stdout:
+            problems.append("standard output: %r" % done.stdout[:200])
+        if message is not None:
+            check_line("standard error", done.stderr, message, problems)
+        tally.record(name, problems)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--adapter", required=True, choices=sorted(STATUSES))
@@ -732,6 +828,7 @@ def main():
             tally.record(name, problems)
         for name, problems in run_judged_file_rows(lane, options.adapter):
             tally.record(name, problems)
+        run_judge_setup_faults(lane, options.adapter, tally)
         rows = [Row(*entry) for entry in TABLE] + [table_row(row) for row in harness.table_rows(REFERENCE_FAULTS)]
         for row in rows:
             for label, args, stdin_kind in ways(options.adapter, row):

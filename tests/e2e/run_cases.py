@@ -33,8 +33,10 @@ replace them. Then:
                            Windows)
                    platform: posix or windows, to run the case there only
                    limit:  resource limits of the run, "as=16M" (address
-                           space) or "fsize=0" (file size), comma-separated;
-                           under wine a file-size limit only
+                           space), "fsize=0" (file size) or "nofile=4" (open
+                           descriptors, standard input, output and error
+                           among them), comma-separated; under wine a
+                           file-size limit only
                    fixture: none, to start from an empty run directory
                    run-dir: the run directory's own name, "run" by default,
                            as a bytes literal's inside (\\xNN escapes)
@@ -114,7 +116,7 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import harness  # noqa: E402
 
-LIMITS = {"as": resource.RLIMIT_AS, "fsize": resource.RLIMIT_FSIZE}
+LIMITS = {"as": resource.RLIMIT_AS, "fsize": resource.RLIMIT_FSIZE, "nofile": resource.RLIMIT_NOFILE}
 UNITS = {"": 1, "K": 1 << 10, "M": 1 << 20, "G": 1 << 30}
 TIME_LIMIT = 120
 
@@ -257,11 +259,31 @@ class Lane:
     def harness_failure(self, result):
         return None
 
+    def unstartable(self, limits):
+        """Why the checker cannot even start under LIMITS, or None."""
+        return None
+
 
 class PosixLane(Lane):
     def __init__(self, launch, binary):
         self.launch = launch
         self.binary = binary
+        self.starts = {}
+
+    def unstartable(self, limits):
+        # A dynamically linked build (a sanitized one) needs a descriptor
+        # for its loader before the checker runs at all: with no arguments
+        # the checker gives its diagnostic, or never started.
+        if not any(which == resource.RLIMIT_NOFILE for which, _ in limits):
+            return None
+        key = tuple(limits)
+        if key not in self.starts:
+            with tempfile.TemporaryDirectory(prefix="mstcheck-") as scratch:
+                done = subprocess.run(self.launch + [self.binary], cwd=scratch, stdin=subprocess.DEVNULL,
+                                      preexec_fn=limit_setter(limits), capture_output=True, timeout=TIME_LIMIT)
+            self.starts[key] = done.returncode == 217
+        return None if self.starts[key] else "the program does not start under this descriptor limit: its " \
+                                               "loader needs the descriptor (a dynamically linked build)"
 
     def command(self, case, scratch, run_dir):
         if case.cmdline is not None:
@@ -520,7 +542,8 @@ def main():
     tally = harness.Tally()
     for folder in options.cases:
         for case in harness.cases_in(folder):
-            reason = skip_reason(case, options.platform, not options.no_address_space_limit)
+            reason = skip_reason(case, options.platform, not options.no_address_space_limit) or \
+                lane.unstartable(read_limits(case.expect))
             if reason:
                 tally.skip(case.name, reason)
             else:

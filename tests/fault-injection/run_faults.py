@@ -28,7 +28,10 @@ arose, and is met in the order of the judging, whatever the pass read
 first; each such row runs as the checker judges and with the table pass
 forced (MSTCHECK_TABLE_PASS=1), with the outcome that the table pass has
 always given; through an adapter, the judge failure says what the stop
-means. The table pass forced is seen to take the table: the largest
+means. A system short of descriptors or memory at any step of opening any
+of the three files (strace answers that step alone with ENOMEM, EMFILE,
+ENFILE or ENOLCK) stops the run, old report kept, never gives the file's
+verdict; through an adapter it is the judge's failure, said so. The table pass forced is seen to take the table: the largest
 task that announces every edge stops under a 40 MiB address-space limit
 then, and is judged there when streamed. And no pass starts a thread or a
 process: under a seccomp filter that kills the process on clone, clone3,
@@ -154,6 +157,39 @@ ROWS += [("table-pass-forced-takes-the-table-" + lane, "address-space-40M " + la
              ("streamed", 0, ACCEPTED, None),
              ("table-pass", 217, "unchanged", ("EOutOfMemory : Out of memory", 4)))]
 
+# A system short of descriptors or memory at one step of opening a file: the
+# step, the system call that strace answers with the error (its Nth call on
+# that file alone) and the error. Every shortage stops the run (status 217)
+# whichever the file, the contestant output too, and leaves the old report
+# as it was; the existence test, which only looks, takes a name it cannot
+# look at for want of memory to exist, and the open that follows judges it.
+OPEN_STEPS = [
+    ("existence-test", "newfstatat", 1, "ENOMEM"),
+    ("look", "openat", 1, "ENOMEM"),
+    ("look", "openat", 1, "EMFILE"),
+    ("look-status", "newfstatat", 2, "ENOMEM"),
+    ("look-file-system", "fstatfs", 1, "ENOMEM"),
+    ("open", "openat", 2, "ENOMEM"),
+    ("open", "openat", 2, "EMFILE"),
+    ("open", "openat", 2, "ENFILE"),
+    ("identity", "newfstatat", 3, "ENOMEM"),
+    ("lock", "flock", 1, "ENOLCK"),
+]
+SHORTAGE_STOPS = {"ENOMEM": "EOutOfMemory : Out of memory", "ENOLCK": "EOutOfMemory : Out of memory",
+                  "EMFILE": "EInOutError : Too many open files", "ENFILE": "EInOutError : Too many open files"}
+ROWS += [("shortage-%s-%s-%s" % (target, step, error), "shortage %s %s %d %s" % (target, call, nth, error), ARGS,
+          FILES, b"old\r\n", 0 if step == "existence-test" else 217,
+          ACCEPTED if step == "existence-test" else "unchanged",
+          None if step == "existence-test" else (SHORTAGE_STOPS[error], 5))
+         for target in ("in", "out", "ans") for step, call, nth, error in OPEN_STEPS]
+
+
+def shortage_trace(target, call, nth, error):
+    """The strace command that answers the Nth CALL on TARGET alone with ERROR."""
+    return ["strace", "-f", "-qq", "-o", "/dev/null", "-P", target, "-e", "trace=" + call,
+            "-e", "inject=%s:error=%s:when=%s" % (call, error, nth)]
+
+
 # Mounts a message-queue file system on the folder mq of the run directory,
 # inside a new mount namespace, with one queue in it, and becomes the checker.
 MESSAGE_QUEUE = 'mount -t mqueue none mq && : > mq/out && exec "$@"'
@@ -231,8 +267,15 @@ def launch(fault, binary, args, run_dir):
                    "-e", "inject=read:error=EIO:when=" + nth] + command
     if fault.startswith("address-space-40M "):
         env = dict(os.environ, **PASSES[fault.split()[1]])
+    if fault.startswith("shortage "):
+        # strace matches a path as it is written, and a descriptor by the
+        # path it resolves to: the files are named by that path.
+        _, target, call, nth, error = fault.split()
+        command = shortage_trace(os.path.join(run_dir, target), call, nth, error) + [binary, args[0]] + [
+            os.path.join(run_dir, name) for name in args[1:]]
     kept = fault in ("immutable", "read-only-mount", "named-pipe") or fault.startswith(("read-fails ",
-                                                                                          "address-space-40M "))
+                                                                                          "address-space-40M ",
+                                                                                          "shortage "))
     options = dict(cwd=run_dir, stdin=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=TIME_LIMIT, env=env)
     if fault.startswith("address-space-40M "):
         def small_address_space():
@@ -405,6 +448,65 @@ def adapter_read_failure_rows(adapters, tally, wanted_rows):
         tally.record(name, problems)
 
 
+# A shortage at a look or an open of each file, through each adapter: the
+# judge's failure in its convention (status, channel), whose message names
+# the stop and says what it means.
+ADAPTER_SHORTAGES = [("look", "openat", 1, "ENOMEM"), ("open", "openat", 2, "EMFILE")]
+SHORTAGE_MEANING = "(the judge ran out of file descriptors or memory: the judge's failure, not the submission's; " \
+                   "judge it again)"
+# The program, its arguments (task input, contestant output, reference
+# answer, feedback folder), whether the contestant output comes on standard
+# input, and the status of a judge failure.
+ADAPTER_CALLS = [
+    ("mstcheck-testlib", lambda i, o, a, f: [i, o, a], False, 3),
+    ("mstcheck-ejudge", lambda i, o, a, f: [i, o, a], False, 6),
+    ("mstcheck-kattis", lambda i, o, a, f: [i, a, f], True, 1),
+    ("mstcheck-cms", lambda i, o, a, f: [i, a, o], False, 1),
+]
+
+
+def adapter_shortage_rows(adapters, tally, wanted_rows):
+    rows = [("adapter-shortage-%s-%s-%s-%s" % (program[len("mstcheck-"):], target, step, error), program, arguments,
+             on_stdin, failure, target, call, nth, error)
+            for program, arguments, on_stdin, failure in ADAPTER_CALLS
+            for target in (("in", "ans") if on_stdin else ("in", "out", "ans"))
+            for step, call, nth, error in ADAPTER_SHORTAGES]
+    rows = [row for row in rows if not wanted_rows or row[0] in wanted_rows]
+    if not adapters or not shutil.which("strace"):
+        for row in rows:
+            tally.skip(row[0], "needs --adapters and strace")
+        return
+    for name, program, arguments, on_stdin, failure, target, call, nth, error in rows:
+        with tempfile.TemporaryDirectory(prefix="mstcheck-fault-") as scratch:
+            run_dir, feedback = os.path.join(scratch, "run"), os.path.join(scratch, "feedback")
+            os.mkdir(run_dir)
+            os.mkdir(feedback)
+            prepare(run_dir, FILES, None, "")
+            before = harness.snapshot(run_dir)
+            files = [os.path.join(run_dir, n) for n in ("in", "out", "ans")]
+            with open(files[1] if on_stdin else os.devnull, "rb") as stdin:
+                done = subprocess.run(shortage_trace(os.path.join(run_dir, target), call, nth, error) + [
+                    os.path.join(adapters, program)] + arguments(*files, feedback), cwd=run_dir, stdin=stdin,
+                    capture_output=True, timeout=TIME_LIMIT)
+            problems = []
+            harness.check_untouched(before, harness.snapshot(run_dir), problems, keep=())
+            message = done.stderr
+            if program == "mstcheck-kattis":
+                path = os.path.join(feedback, "judgemessage.txt")
+                message = open(path, "rb").read() if os.path.exists(path) else b""
+                if done.stderr:
+                    problems.append("standard error: %r" % done.stderr[:200])
+        if done.returncode != failure:
+            problems.append("status %d, expected %d (a judge failure)" % (done.returncode, failure))
+        if done.stdout:
+            problems.append("standard output: %r" % done.stdout[:200])
+        wanted = "%s %s" % (SHORTAGE_STOPS[error], SHORTAGE_MEANING)
+        if wanted.encode() not in message or (program in ("mstcheck-testlib", "mstcheck-ejudge")
+                                              and not message.startswith(b"FAIL ")):
+            problems.append("message %r does not give %r" % (message[:400], wanted))
+        tally.record(name, problems)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--binary", required=True)
@@ -423,6 +525,7 @@ def main():
                       for row in ROWS if row[1].startswith("device ")})
     available.update({row[1]: shutil.which("strace") is not None for row in ROWS if row[1].startswith("read-fails ")})
     available.update({row[1]: not options.sanitized for row in ROWS if row[1].startswith("address-space-40M ")})
+    available.update({row[1]: shutil.which("strace") is not None for row in ROWS if row[1].startswith("shortage ")})
     tally = harness.Tally()
     for row in ROWS:
         if options.rows and row[0] not in options.rows:
@@ -433,6 +536,7 @@ def main():
         else:
             tally.record(row[0], problems)
     adapter_read_failure_rows(options.adapters and os.path.abspath(options.adapters), tally, options.rows)
+    adapter_shortage_rows(options.adapters and os.path.abspath(options.adapters), tally, options.rows)
     if not options.sanitized:
         no_thread_rows(binary, options.adapters and os.path.abspath(options.adapters),
                        options.mstgen and os.path.abspath(options.mstgen), tally, options.rows)
