@@ -82,12 +82,22 @@ def table_row(name):
     raise KeyError(name)
 
 
+REFERENCE_FAULTS = [run_adapters.table_row(entry) for entry in harness.table_rows(run_adapters.REFERENCE_FAULTS)]
+
+
+def reference_fault(name):
+    return next(case for case in REFERENCE_FAULTS if case.name == "reference-faults/" + name)
+
+
 row = run_adapters.Row
 JURY_NAMES_EDGE_8386561 = row("jury-answer-names-edge-8386561", {"ans": b"8386561\n"}, "failure",
                               RANGE_STOP + "...")
 # (row, the contestant output is the correct output's own file)
 BOX_CASES = [(table_row(name), False) for name in
              ("accepted", "cost", "count", "invalid-edge", "point-not-joined", "read-error")]
+# The minimum tree against a reference that is no spanning tree, and against
+# a heavier one.
+BOX_CASES += [(reference_fault(name), False) for name in ("empty", "lighter-than-reference")]
 BOX_CASES += [(JURY_NAMES_EDGE_8386561, False),
               (row("output-is-the-correct-output", {}, "accepted", "Все гаразд (accepted)"), True)]
 
@@ -564,6 +574,7 @@ def sanitized_row(main, found, message):
 
 def sanitized_rows(build, main, scratch, tally):
     cases = [(run_adapters.Row(*entry), None) for entry in run_adapters.TABLE] + [(c, None) for c in EXTREMES]
+    cases += [(c, None) for c in REFERENCE_FAULTS]
     cases.append(OUT_OF_MEMORY)
     for case, limit in cases:
         tally.record("sanitized %s" % case.name,
