@@ -82,12 +82,22 @@ def table_row(name):
     raise KeyError(name)
 
 
+REFERENCE_FAULTS = [run_adapters.table_row(entry) for entry in harness.table_rows(run_adapters.REFERENCE_FAULTS)]
+
+
+def reference_fault(name):
+    return next(case for case in REFERENCE_FAULTS if case.name == "reference-faults/" + name)
+
+
 row = run_adapters.Row
 JURY_NAMES_EDGE_8386561 = row("jury-answer-names-edge-8386561", {"ans": b"8386561\n"}, "failure",
                               RANGE_STOP + "...")
 # (row, the contestant output is the correct output's own file)
 BOX_CASES = [(table_row(name), False) for name in
              ("accepted", "cost", "count", "invalid-edge", "point-not-joined", "read-error")]
+# The minimum tree against a reference that is no spanning tree, and against
+# a heavier one.
+BOX_CASES += [(reference_fault(name), False) for name in ("empty", "lighter-than-reference")]
 BOX_CASES += [(JURY_NAMES_EDGE_8386561, False),
               (row("output-is-the-correct-output", {}, "accepted", "Все гаразд (accepted)"), True)]
 
@@ -97,8 +107,15 @@ CHAIN_4096 = b"4096 4095\n" + b"".join(b"%d %d 0\n" % (k, k + 1) for k in range(
 EDGES_1_TO_4095 = b"".join(b"%d\n" % k for k in range(1, 4096))
 # A cost is judged only when as many edges are listed as the task has points
 # less one, at most 4095, each of cost 2^31 - 1 at most: the largest cost a
-# message can show.
-LINE_OF_MAX_COST = b"4096 2\n1 2 2147483647\n1 2 0\n"
+# message can show. The reference is one of two chains through every point,
+# edges 1 .. 4095 at the largest cost or the rest at 0, and the listing an
+# edge of the other chain over and over, which joins two points alone: the
+# checker's test of the reference, a spanning tree that no listing joining
+# every point undercuts, lets the cost verdict stand.
+CHAINS_OF_MAX_COST_AND_0 = (b"4096 8190\n" + b"".join(b"%d %d 2147483647\n" % (k, k + 1) for k in range(1, 4096)) +
+                            b"".join(b"%d %d 0\n" % (k, k + 1) for k in range(1, 4096)))
+CHAIN_OF_MAX_COST = EDGES_1_TO_4095
+CHAIN_OF_0 = b"".join(b"%d\n" % k for k in range(4096, 8191))
 MAX_COST = 4095 * 2147483647
 EXTREMES = [
     row("edge-most-negative", {"out": b"-2147483648\n"}, "wrong",
@@ -112,10 +129,11 @@ EXTREMES = [
     row("count-expected-most-negative", {"in": b"-2147483647 0\n", "out": b"", "ans": b""}, "wrong",
         "Кількість ребер 0 відмінна від -2147483648 (edges listed: 0, expected: -2147483648, one less than "
         "the points)"),
-    row("cost-listed-largest", {"in": LINE_OF_MAX_COST, "out": b"1\n" * 4095, "ans": b"2\n" * 4095}, "wrong",
+    row("cost-listed-largest", {"in": CHAINS_OF_MAX_COST_AND_0, "out": b"1\n" * 4095, "ans": CHAIN_OF_0}, "wrong",
         "Сума витрат %d відмінна від очікуваної 0 (the listed edges cost %d, the reference costs 0)"
         % (MAX_COST, MAX_COST)),
-    row("cost-reference-largest", {"in": LINE_OF_MAX_COST, "out": b"2\n" * 4095, "ans": b"1\n" * 4095}, "wrong",
+    row("cost-reference-largest", {"in": CHAINS_OF_MAX_COST_AND_0, "out": b"4096\n" * 4095, "ans": CHAIN_OF_MAX_COST},
+        "wrong",
         "Сума витрат 0 відмінна від очікуваної %d (the listed edges cost 0, the reference costs %d)"
         % (MAX_COST, MAX_COST)),
     row("point-4096-not-reached", {"in": CHAIN_4096, "out": EDGES_1_TO_4095, "ans": EDGES_1_TO_4095}, "wrong",
@@ -556,6 +574,7 @@ def sanitized_row(main, found, message):
 
 def sanitized_rows(build, main, scratch, tally):
     cases = [(run_adapters.Row(*entry), None) for entry in run_adapters.TABLE] + [(c, None) for c in EXTREMES]
+    cases += [(c, None) for c in REFERENCE_FAULTS]
     cases.append(OUT_OF_MEMORY)
     for case, limit in cases:
         tally.record("sanitized %s" % case.name,

@@ -13,9 +13,11 @@ list of allowed system calls.
    the contestant sees no message, and one that passes /dev/stdout as the
    adapter's result file, where DMOJ shows the adapter's message (DMOJ takes
    a bridged checker's feedback from its standard output). Every submission
-   prints a fixed output to the example task; one problem's reference answer
-   is bad jury data. Each result, DMOJ's status and the feedback it shows, is
-   read from what dmoj.cli prints.
+   prints a fixed output to the example task; the accepted one is also
+   judged against broken reference answers (bad jury data, an empty answer,
+   a tree heavier than the minimum), each DMOJ's internal error. Each
+   result, DMOJ's status and the feedback it shows, is read from what
+   dmoj.cli prints.
 2. Every adapter, static and compiled from its single source, runs under
    strace over a handful of cases; the system calls it makes are held to the
    ones DMOJ allows on x86-64 Linux, read from DMOJ's own source
@@ -51,7 +53,11 @@ UNISTD = "/usr/include/x86_64-linux-gnu/asm/unistd_64.h"
 
 TASK = "3 3\n1 2 5\n2 3 4\n1 3 7\n"
 ANSWER = "1 2\n"
-BAD_ANSWER = "8386561\n"
+# Reference answers that the accepted output is judged against, each the
+# jury's to mend: bad jury data, no spanning tree, a tree heavier than the
+# minimum. The name, the suffix of its problem, the answer.
+BROKEN_ANSWERS = {"bad jury": ("badjury", "8386561\n"), "empty ref": ("emptyref", ""),
+                  "heavy ref": ("heavyref", "1 3\n")}
 OUTPUTS = {"accepted": "2 1\n", "cost": "1 3\n", "count": "3\n", "edge": "1 4\n", "malformed": "2 x\n"}
 # The start of the adapter's message for each output: the checker's verdict.
 VERDICTS = {
@@ -60,11 +66,19 @@ VERDICTS = {
     "count": "Кількість ребер 1 відмінна від 2",
     "edge": "неприпустимий номер ребра 4",
     "malformed": "помилка зчитування вихідного файлу",
-    "bad jury": "the checker stopped without a verdict (status 217)",
+    "bad jury": "the checker stopped without a verdict (status 217): ERangeError : Range check error (",
+    "empty ref": "the checker stopped without a verdict (status 217): EReferenceError : Reference answer is no "
+                 "spanning tree: its edge number 1 of 2 is 0 or missing, not an edge 1 .. 3 (the jury's reference "
+                 "answer is wrong, not the contestant: mend it",
+    "heavy ref": "the checker stopped without a verdict (status 217): EReferenceError : Reference answer is no "
+                 "minimum spanning tree: the listed edges join every point at cost 9, less than its cost 12 (the "
+                 "jury's reference answer is wrong, not the contestant: mend it",
 }
 # DMOJ's status for each output; the malformed one is testlib's presentation
-# error, which DMOJ counts as a wrong answer.
-STATUSES = {"accepted": "AC", "cost": "WA", "count": "WA", "edge": "WA", "malformed": "WA", "bad jury": "IE"}
+# error, which DMOJ counts as a wrong answer; a broken reference is an
+# internal error.
+STATUSES = {"accepted": "AC", "cost": "WA", "count": "WA", "edge": "WA", "malformed": "WA"}
+STATUSES.update((name, "IE") for name in BROKEN_ANSWERS)
 # DMOJ's own command line for a testlib checker is these three; the fourth
 # is the adapter's result file, here its own standard output.
 MESSAGE_ARGS = "{input_file} {output_file} {answer_file} /dev/stdout"
@@ -181,10 +195,10 @@ def adapter_message(build, scratch, output, answer):
 def feedback_check(style, name, messages):
     """How DMOJ's feedback for the output NAME must read: (a test of it, what is expected)."""
     if style == "stock":
-        shown = {"malformed": "Presentation Error", "bad jury": IE_PREFIX}.get(name, "")
+        shown = IE_PREFIX if name in BROKEN_ANSWERS else {"malformed": "Presentation Error"}.get(name, "")
         return (lambda feedback: feedback == shown), repr(shown)
     message, verdict = messages[name], VERDICTS[name]
-    if name == "bad jury":
+    if name in BROKEN_ANSWERS:
         # The diagnostic's code positions are those of DMOJ's own build of the checker.
         head = IE_PREFIX + message.split("; diagnostic:")[0]
         return ((lambda feedback: feedback.startswith(head + "; diagnostic: ") and head.startswith(IE_PREFIX + verdict)),
@@ -205,8 +219,8 @@ def judge_in_dmoj(top, build, work):
     sub = {name: submission(sources_dir, name, text) for name, text in OUTPUTS.items()}
     messages = {name: adapter_message(build, os.path.join(work, "reference", name), text, ANSWER)
                 for name, text in OUTPUTS.items()}
-    messages["bad jury"] = adapter_message(build, os.path.join(work, "reference", "bad-jury"),
-                                           OUTPUTS["accepted"], BAD_ANSWER)
+    for name, (suffix, answer) in BROKEN_ANSWERS.items():
+        messages[name] = adapter_message(build, os.path.join(work, "reference", suffix), OUTPUTS["accepted"], answer)
 
     # (label, problem, submission, expected status, check of the feedback, what is expected)
     jobs = []
@@ -214,12 +228,14 @@ def judge_in_dmoj(top, build, work):
         for style, args in (("stock", None), ("message", MESSAGE_ARGS)):
             problem = "mst_%s_%s" % (lang.lower(), style)
             config = lay_problem(problems, problem, checker, lang, ANSWER, args)
-            lay_problem(problems, problem + "_badjury", checker, lang, BAD_ANSWER, args)
+            for suffix, answer in BROKEN_ANSWERS.values():
+                lay_problem(problems, problem + "_" + suffix, checker, lang, answer, args)
             if lang == LANGUAGES[-1] and args:
                 print("init.yml of the message configuration (%s):\n%s" % (problem, config))
-            for name in list(OUTPUTS) + ["bad jury"]:
-                target = problem + "_badjury" if name == "bad jury" else problem
-                source = sub["accepted"] if name == "bad jury" else sub[name]
+            for name in list(OUTPUTS) + list(BROKEN_ANSWERS):
+                target, source = problem, sub.get(name)
+                if name in BROKEN_ANSWERS:
+                    target, source = problem + "_" + BROKEN_ANSWERS[name][0], sub["accepted"]
                 check, want = feedback_check(style, name, messages)
                 jobs.append(("%s %-7s %-9s" % (lang, style, name), target, source, STATUSES[name], check, want))
 
@@ -341,7 +357,8 @@ def why_not_allowed(call, handling, prctl_options, numbers):
 
 def adapter_cases(kind, scratch):
     """(case name, argument list, standard input (a file name or text for a pipe), expected status)."""
-    files = {"input": TASK, "answer": ANSWER, "bad": BAD_ANSWER}
+    files = {"input": TASK, "answer": ANSWER}
+    files.update((suffix, answer) for suffix, answer in BROKEN_ANSWERS.values())
     files.update(OUTPUTS)
     for name, text in files.items():
         write(os.path.join(scratch, name), text)
@@ -351,8 +368,8 @@ def adapter_cases(kind, scratch):
         wrong, pe, fail = (5, 4, 6) if kind == "ejudge" else (1, 2, 3)
         status = {"accepted": 0, "cost": wrong, "count": wrong, "edge": wrong, "malformed": pe}
         cases = [(n, [f("input"), f(n), f("answer")], None, status[n]) for n in OUTPUTS]
+        cases += [(n, [f("input"), f("accepted"), f(suffix)], None, fail) for n, (suffix, _) in BROKEN_ANSWERS.items()]
         cases += [("missing output", [f("input"), missing, f("answer")], None, wrong),
-                  ("bad jury", [f("input"), f("accepted"), f("bad")], None, fail),
                   ("result file", [f("input"), f("cost"), f("answer"), f("result")], None, wrong),
                   ("result file -appes", [f("input"), f("malformed"), f("answer"), f("result"), "-appes"], None, pe),
                   ("result /dev/stdout", [f("input"), f("edge"), f("answer"), "/dev/stdout"], None, wrong)]
@@ -361,12 +378,13 @@ def adapter_cases(kind, scratch):
         cases = [(n, [f("input"), f("answer"), "FEEDBACK"], f(n), status[n]) for n in OUTPUTS]
         cases += [("accepted on a pipe", [f("input"), f("answer"), "FEEDBACK"], OUTPUTS["accepted"], 42),
                   ("cost on a pipe", [f("input"), f("answer"), "FEEDBACK"], OUTPUTS["cost"], 43),
-                  ("missing answer", [f("input"), missing, "FEEDBACK"], f("accepted"), 1),
-                  ("bad jury", [f("input"), f("bad"), "FEEDBACK"], f("accepted"), 1)]
+                  ("missing answer", [f("input"), missing, "FEEDBACK"], f("accepted"), 1)]
+        cases += [(n, [f("input"), f(suffix), "FEEDBACK"], f("accepted"), 1)
+                  for n, (suffix, _) in BROKEN_ANSWERS.items()]
     else:
         cases = [(n, [f("input"), f("answer"), f(n)], None, 0) for n in OUTPUTS]
-        cases += [("missing output", [f("input"), f("answer"), missing], None, 0),
-                  ("bad jury", [f("input"), f("bad"), f("accepted")], None, 1)]
+        cases += [("missing output", [f("input"), f("answer"), missing], None, 0)]
+        cases += [(n, [f("input"), f(suffix), f("accepted")], None, 1) for n, (suffix, _) in BROKEN_ANSWERS.items()]
     return cases
 
 

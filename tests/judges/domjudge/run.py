@@ -51,6 +51,10 @@ TIMELIMIT = "1:2,1:2"
 EXAMPLE_IN = b"3 3\n1 2 5\n2 3 4\n1 3 7\n"
 EXAMPLE_ANS = b"1 2\n"
 
+# How the message on a broken reference goes on after what is wrong with it.
+WRONG_REFERENCE = (r" \(the jury's reference answer is wrong, not the contestant: mend it \(.+\) and judge again\); "
+                   r"diagnostic: An unhandled exception occurred at .+")
+
 # name, the team's output, the reference answer, testcase_run.sh's result,
 # the validator's exit status, the message (a regular expression): the
 # verdict's text and its meaning in English.
@@ -66,6 +70,13 @@ CASES = [
     ("jury answer naming edge 8386561", b"2 1\n", b"1 8386561\n", "compare-error", 1,
      r"the checker stopped without a verdict \(status 217\): ERangeError : Range check error \(bad jury data.+\); "
      r"diagnostic: An unhandled exception occurred at .+"),
+    # The minimum tree against a broken reference: the jury's to mend.
+    ("empty jury answer", b"2 1\n", b"", "compare-error", 1,
+     r"the checker stopped without a verdict \(status 217\): EReferenceError : Reference answer is no spanning "
+     r"tree: its edge number 1 of 2 is 0 or missing, not an edge 1 \.\. 3" + WRONG_REFERENCE),
+    ("jury answer heavier than the tree", b"2 1\n", b"1 3\n", "compare-error", 1,
+     r"the checker stopped without a verdict \(status 217\): EReferenceError : Reference answer is no minimum "
+     r"spanning tree: the listed edges join every point at cost 9, less than its cost 12" + WRONG_REFERENCE),
 ]
 # testcase_run.sh's first line in system.out for each result; a compare
 # error writes none.

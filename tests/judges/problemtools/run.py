@@ -19,9 +19,13 @@ builds both validators, runs the input validator on every test and on its
 own junk, the output validator with each judge answer as a team output, and
 every submission on every test, and says of each submission whether it got
 the verdict of its folder. A package passes with no error and no warning
-but those listed in NOT_OURS. Then the statement that mstjury writes, on its
-own: found and converted to HTML; its PDF is checked too when LaTeX has what
-problemtools' class file asks for (otherwise a note names what is missing).
+but those listed in NOT_OURS. Two more packages, of one sound test whose
+answer is then replaced by a broken one (BROKEN_REFERENCES), must fail
+verifyproblem with the accepted submissions alone: each gets a judge error,
+the output validator's, which shows the checker's stop. Then the statement
+that mstjury writes, on its own: found and converted to HTML; its PDF is
+checked too when LaTeX has what problemtools' class file asks for
+(otherwise a note names what is missing).
 
 Status 0 when all passed, 1 when something failed, 77 when a tool is missing.
 """
@@ -50,6 +54,28 @@ TESTS = {
     "04-sparse": ["-n", "1000", "-m", "1200", "-s", "4"],
     "05-most-points": ["-n", "4096", "-m", "40000", "-s", "5"],
 }
+
+# Packages of one sound test, written by mstjury package, whose reference
+# answer is then replaced by a broken one: verifyproblem must fail, every
+# accepted submission getting a judge error on that test, the output
+# validator's failure with the checker's stop as its judge message. The
+# package's name, the answer put in, how the judge message starts, and what
+# else verifyproblem must say of it, with why.
+BROKEN_TASK = b"3 3\n1 2 5\n2 3 5\n1 3 20\n"
+BROKEN_TEST = "01-triangle"
+WRONG_REFERENCE = " (the jury's reference answer is wrong, not the contestant: mend it ("
+BROKEN_REFERENCES = [
+    ("mstemptyans", b"",
+     "the checker stopped without a verdict (status 217): EReferenceError : Reference answer is no spanning tree: "
+     "its edge number 1 of 2 is 0 or missing, not an edge 1 .. 3" + WRONG_REFERENCE,
+     {("WARNING", "test case secret/" + BROKEN_TEST, "judge answer file got WA"):
+      "verifyproblem's own check of the answer as a team output: an empty list is short of edges"}),
+    ("mstheavyans", b"1\n3\n",
+     "the checker stopped without a verdict (status 217): EReferenceError : Reference answer is no minimum spanning "
+     "tree: the listed edges join every point at cost 10, less than its cost 25" + WRONG_REFERENCE, {}),
+]
+JUDGE_ERROR = re.compile(r"JE \[output validator \S+ exited with status 1, test case: test case secret/%s, "
+                         % re.escape(BROKEN_TEST))
 
 # Warnings that are not the package's to mend, with why.
 NOT_OURS = {
@@ -181,6 +207,61 @@ def check_package(package, verified, tally):
                 tally.record(row, [], [got[2]])
 
 
+def broken_reference_packages(build, work, packages, problems):
+    """The packages of BROKEN_REFERENCES, each with the accepted submissions."""
+    tests = os.path.join(work, "broken-reference-tests")
+    shutil.rmtree(tests, ignore_errors=True)
+    os.makedirs(os.path.join(tests, BROKEN_TEST))
+    with open(os.path.join(tests, BROKEN_TEST, "input"), "wb") as f:
+        f.write(BROKEN_TASK)
+    jury = os.path.join(build, "mstjury")
+    for command in ("answer", "validate"):
+        done = run([jury, command, tests])
+        if done.returncode != 0:
+            problems.append("mstjury %s: status %d\n%s%s" % (command, done.returncode, done.stdout, done.stderr))
+            return []
+    made = []
+    for name, answer, _, _ in BROKEN_REFERENCES:
+        package = os.path.join(packages, name)
+        done = run([jury, "package", tests, package])
+        if done.returncode != 0:
+            problems.append("mstjury package: status %d\n%s%s" % (done.returncode, done.stdout, done.stderr))
+            return []
+        with open(os.path.join(package, "data", "secret", BROKEN_TEST + ".ans"), "wb") as f:
+            f.write(answer)
+        shutil.copytree(os.path.join(HERE, "submissions", "accepted"), os.path.join(package, "submissions", "accepted"))
+        made.append(package)
+    return made
+
+
+def check_broken_reference(package, verified, start, expected, tally):
+    name = os.path.basename(package)
+    status, messages, judged = verified[:3]
+
+    def excused(kind, where, text):
+        return expected.get((kind, where, text)) or (kind == "WARNING" and NOT_OURS.get((where, text)))
+    problems, notes = findings(verified, excused)
+    said = {m[:3] for m in messages}
+    problems += ["verifyproblem did not say: %s in %s: %s" % m for m in expected if m not in said]
+    if status == 0:
+        problems.append("verifyproblem passed (status 0)")
+    tally.record("%s: verifyproblem %s fails" % (name, " ".join(PARTS)), problems, notes)
+    for source in sorted(os.listdir(os.path.join(package, "submissions", "accepted"))):
+        got = judged.get(source)
+        row = "%s: accepted/%s gets JE, the output validator's failure" % (name, source)
+        # The additional info of its message: the validator's feedback files.
+        shown = next((m[3] for m in messages if m[1] == "submissions" and WRONGLY.match(m[2]) and
+                      WRONGLY.match(m[2]).group(2) == source), [])
+        if got is None:
+            tally.record(row, ["verifyproblem did not judge it"])
+        elif got[1] != "got" or not JUDGE_ERROR.match(got[2]):
+            tally.record(row, ["verifyproblem: %s %s" % got[1:]])
+        elif shown[:1] != ["=== judgemessage.txt: ==="] or len(shown) < 2 or not shown[1].startswith(start):
+            tally.record(row, ["verifyproblem showed %s, expected judgemessage.txt starting %r" % (shown, start)])
+        else:
+            tally.record(row, [], [got[2], shown[1]])
+
+
 def latex_lacks(top):
     """What problemtools' class file needs that this LaTeX does not have."""
     with open(os.path.join(top, "problemtools", "templates", "latex", "problemset.cls")) as f:
@@ -229,14 +310,21 @@ def main():
     plain = os.path.join(packages, "mstplain")  # a short name is [a-z0-9]+
     shutil.copytree(package, plain)
     os.remove(os.path.join(plain, "output_validators", "mstcheck", "build"))
+    problems = []
+    broken = broken_reference_packages(build, work, packages, problems)
+    tally.record("a sound test answered and validated, packaged with its answer broken %d ways"
+                 % len(BROKEN_REFERENCES), problems)
 
-    # Each run of verifyproblem is one process at a time: the three at once.
-    with concurrent.futures.ThreadPoolExecutor(3) as pool:
+    # Each run of verifyproblem is one process at a time: all at once.
+    with concurrent.futures.ThreadPoolExecutor(3 + len(broken)) as pool:
         runs = [pool.submit(verify, top, p, PARTS, work) for p in (package, plain)]
         statement = pool.submit(verify, top, package, ["statement"], work)
+        broken_runs = [pool.submit(verify, top, p, PARTS, work) for p in broken]
         for p, verified in zip((package, plain), runs):
             check_package(p, verified.result(), tally)
         check_statement(package, statement.result(), latex_lacks(top), tally)
+        for p, verified, (_, _, start, expected) in zip(broken, broken_runs, BROKEN_REFERENCES):
+            check_broken_reference(p, verified.result(), start, expected, tally)
     shutil.rmtree(os.path.join(work, "tmp"), ignore_errors=True)
     return tally.finish()
 

@@ -3,10 +3,12 @@
 
   run.py --build BUILD --work WORK
 
-For each outcome of the example task the adapter BUILD/mstcheck-testlib
+For each outcome of the example task (and of the minimum tree against a
+broken reference, a judge failure) the adapter BUILD/mstcheck-testlib
 judges, and then a checker built on testlib.h (quit_checker.cpp, compiled
 into WORK) ends with testlib's own quitf on the same outcome and the
-adapter's message, as read from the adapter's standard error line. The two
+adapter's message, as read from the adapter's standard error line, which
+must start as the row says. The two
 are run the three ways a judge calls a checker (no result file, a result
 file, a result file and -appes) and compared: exit status, standard output,
 standard error, the result file. An XML result is compared as XML: the same
@@ -41,14 +43,25 @@ TIME_LIMIT = 60
 EXAMPLE_IN = b"3 3\n1 2 5\n2 3 4\n1 3 7\n"
 EXAMPLE_ANS = b"1 2\n"
 
-# name, contestant output, reference answer, testlib's outcome. The invalid
-# edge's message holds an apostrophe, which XML may or may not escape.
+STOP = "the checker stopped without a verdict (status 217): "
+WRONG_REFERENCE = " (the jury's reference answer is wrong, not the contestant: mend it"
+
+# name, contestant output, reference answer, testlib's outcome, how the
+# adapter's message starts. The invalid edge's message and the wrong
+# reference's hold an apostrophe, which XML may or may not escape.
 OUTCOMES = [
-    ("accepted", b"2 1\n", EXAMPLE_ANS, "ok"),
-    ("wrong-cost", b"1 3\n", EXAMPLE_ANS, "wa"),
-    ("wrong-edge", b"1 4\n", EXAMPLE_ANS, "wa"),
-    ("presentation-error", b"2 x\n", EXAMPLE_ANS, "pe"),
-    ("judge-failure", b"2 1\n", b"8386561\n", "fail"),
+    ("accepted", b"2 1\n", EXAMPLE_ANS, "ok", "Все гаразд (accepted)"),
+    ("wrong-cost", b"1 3\n", EXAMPLE_ANS, "wa", "Сума витрат 12 відмінна від очікуваної 9 "),
+    ("wrong-edge", b"1 4\n", EXAMPLE_ANS, "wa", "неприпустимий номер ребра 4 "),
+    ("presentation-error", b"2 x\n", EXAMPLE_ANS, "pe", "помилка зчитування вихідного файлу "),
+    ("judge-failure", b"2 1\n", b"8386561\n", "fail", STOP + "ERangeError : Range check error ("),
+    # The minimum tree judged against a broken reference: the jury's to mend.
+    ("reference-empty", b"2 1\n", b"", "fail",
+     STOP + "EReferenceError : Reference answer is no spanning tree: its edge number 1 of 2 is 0 or missing, "
+     "not an edge 1 .. 3" + WRONG_REFERENCE),
+    ("reference-heavier", b"2 1\n", b"1 3\n", "fail",
+     STOP + "EReferenceError : Reference answer is no minimum spanning tree: the listed edges join every point "
+     "at cost 9, less than its cost 12" + WRONG_REFERENCE),
 ]
 WORD = {"ok": "ok", "wa": "wrong answer", "pe": "wrong output format", "fail": "FAIL"}
 XML_OUTCOME = {"ok": "accepted", "wa": "wrong-answer", "pe": "presentation-error", "fail": "fail"}
@@ -199,7 +212,7 @@ def main():
         return t, a
 
     messages = {}
-    for name, output, answer, outcome in OUTCOMES:
+    for name, output, answer, outcome, start in OUTCOMES:
         files = {"in": EXAMPLE_IN, "out": output, "ans": answer}
         # The message as the adapter gives it on its one line of standard error.
         word = WORD[outcome].encode() + b" "
@@ -214,6 +227,8 @@ def main():
         problems = []
         if not (line.startswith(word) and line.endswith(b"\n") and line.count(b"\n") == 1):
             problems.append("the adapter's standard error is no line %r MESSAGE: %s" % (WORD[outcome], shown(line)))
+        elif not message.startswith(start):
+            problems.append("the adapter's message %r does not start %r" % (message, start))
         t, a = pair(name + "-no-result-file", files, ["in", "out", "ans"], outcome, message)
         check_common(t, a, STATUS[outcome], problems)
         if t.stderr != a.stderr:
@@ -325,7 +340,7 @@ def main():
     # ejudge calls the checker with three arguments.
     ejudge_checker = os.path.join(work, "quit-checker-ejudge")
     ejudge = os.path.join(build, "mstcheck-ejudge")
-    for name, output, answer, outcome in OUTCOMES:
+    for name, output, answer, outcome, _ in OUTCOMES:
         problems = []
         t, a = pair("ejudge-" + name, {"in": EXAMPLE_IN, "out": output, "ans": answer}, ["in", "out", "ans"], outcome,
                     messages[name], program=ejudge, testlib_program=ejudge_checker)
