@@ -104,8 +104,9 @@ void in_place_by(textio::TextFile& f, Way way, Take& take, std::vector<Listing>&
 std::vector<Listing> in_place(textio::TextFile& f, Way way, std::uint32_t max = 0,
                               std::int64_t* counted_numbers = nullptr) {
     std::vector<Listing> got;
+    std::int64_t uncounted = 0;
     if (max != 0) {
-        Count count{textio::DecimalRange(max), &got, counted_numbers};
+        Count count{textio::DecimalRange(max), &got, counted_numbers != nullptr ? counted_numbers : &uncounted};
         in_place_by(f, way, count, got);
     } else {
         Collect collect{&got};
