@@ -218,7 +218,10 @@ TEST_F(PlainNumbers, CountedByARange) {
         for (const std::uint32_t max : {1u, 4096u, 8386559u, 8386560u, 9000000u, 99999999u}) {
             std::int64_t counted_numbers = 0;
             check(data + end, max, &counted_numbers);
-            EXPECT_GT(counted_numbers, 0) << max;
+            // Built without the fast paths, nothing is read in place.
+            if (textio::fast::ENABLED) {
+                EXPECT_GT(counted_numbers, 0) << max;
+            }
         }
     }
 }
