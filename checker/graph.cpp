@@ -172,10 +172,15 @@ void stream_edge_lines(const std::int32_t last) {
 }
 
 // The lines after LAST_READ, which read as 0 0 0: a listing of any stops
-// the run.
+// the run. Whole bytes at once, for a task that announces millions of lines
+// and holds few; the bits past the last line are never asked for.
 void mark_unread_lines(std::int32_t last_read) {
     const std::int32_t last = table_last(state.NE);
-    for (std::int32_t k = last_read + 1; k <= last; ++k) mark_stop(k);
+    std::int32_t k = last_read + 1;
+    for (; k <= last && (k & 7) != 0; ++k) mark_stop(k);
+    if (k > last) return;
+    std::memset(state.listing_stops + (k >> 3), 0xFF, static_cast<std::size_t>((last >> 3) - (k >> 3) + 1));
+    state.any_listing_stops = true;
 }
 
 // The edge lines as stream_edge_lines reads them, for an output that lists
