@@ -235,6 +235,19 @@ def lay_out(files, run_dir, platform, confined):
         os.chmod(path, 0 if content == UNOPENABLE else 0o444 if confined else 0o644)
 
 
+def example_beside_judge(scratch, lane):
+    """The example laid out in SCRATCH/run, with the judge's directories
+    "judge" and "feedback" beside it, all given to the lane's user: the run
+    directory."""
+    os.chmod(scratch, 0o755)
+    run_dir = os.path.join(scratch, "run")
+    for folder in ("run", "judge", "feedback"):
+        os.mkdir(os.path.join(scratch, folder))
+        give_to(lane.user, os.path.join(scratch, folder))
+    lay_out({}, run_dir, lane.platform, False)
+    return run_dir
+
+
 def give_to(user, path):
     if user is not None and os.geteuid() == 0:
         entry = pwd.getpwnam(user)
@@ -507,12 +520,7 @@ def run_judged_file_rows(lane, adapter):
     for name, args, stdin_kind, outcome, message, extra in rows:
         problems = []
         with tempfile.TemporaryDirectory(prefix="mstcheck-adapter-") as scratch:
-            os.chmod(scratch, 0o755)
-            run_dir = os.path.join(scratch, "run")
-            for folder in ("run", "judge", "feedback"):
-                os.mkdir(os.path.join(scratch, folder))
-                give_to(lane.user, os.path.join(scratch, folder))
-            lay_out({}, run_dir, lane.platform, False)
+            run_dir = example_beside_judge(scratch, lane)
             if posix:
                 for short, long in (("in", i254), ("out", o254), ("ans", a254)):
                     shutil.copy(os.path.join(run_dir, short), os.path.join(run_dir, long))
@@ -765,12 +773,7 @@ def run_judge_setup_faults(lane, adapter, tally):
             continue
         problems = []
         with tempfile.TemporaryDirectory(prefix="mstcheck-adapter-") as scratch:
-            os.chmod(scratch, 0o755)
-            run_dir = os.path.join(scratch, "run")
-            for folder in ("run", "judge", "feedback"):
-                os.mkdir(os.path.join(scratch, folder))
-                give_to(lane.user, os.path.join(scratch, folder))
-            lay_out({}, run_dir, lane.platform, False)
+            run_dir = example_beside_judge(scratch, lane)
             before = harness.snapshot(scratch)
             setup = Lane(prefix + lane.launch, lane.binary, lane.platform, lane.user)
             with open(os.path.join(run_dir, "out") if adapter == "kattis" else os.devnull, "rb") as stdin:
