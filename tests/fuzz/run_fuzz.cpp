@@ -308,6 +308,10 @@ bool is_known_error(std::string_view line, std::size_t& lines) {
     lines = 4;
     if (line == "ERangeError : Range check error" || line == "EIntOverflow : Arithmetic overflow") return true;
     lines = 5;
+    // A reference that the cost verdict cannot be judged against.
+    for (const std::string_view m : {"EReferenceError : Reference answer is no spanning tree: ",
+                                     "EReferenceError : Reference answer is no minimum spanning tree: "})
+        if (line.starts_with(m) && line.size() > m.size()) return true;
     if (line.starts_with("EInOutError : ")) {
         for (const std::string_view m : IN_OUT)
             if (line.substr(14) == m) return true;
