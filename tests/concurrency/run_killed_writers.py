@@ -87,8 +87,13 @@ def generator_writer(tools, scratch):
 
 
 def run(argv, cwd, check=True):
+    env = None
+    if argv[0] == "strace":
+        # LeakSanitizer, in a sanitized build, cannot look under ptrace and
+        # fails the run instead; the runs without strace still look.
+        env = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
     return subprocess.run(argv, cwd=cwd, stdin=subprocess.DEVNULL, capture_output=True, timeout=TIME_LIMIT,
-                          check=check)
+                          check=check, env=env)
 
 
 def read(path):
