@@ -100,10 +100,6 @@ int no_tests(const char* folder) {
 // and the run's status (2, told by main) says so.
 bool output_lost() { return std::ferror(stdout) != 0; }
 
-}  // namespace
-
-namespace {
-
 // Beside which names the jury's tools write a test's files: its input and
 // answer, and in a test folder mstgen's contestant outputs as well
 // (tools/mstgen.cpp).
