@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <set>
 #include <string>
 #include <system_error>
@@ -14,6 +15,7 @@
 #include "jury/findings.h"
 #include "jury/new_file.h"
 #include "jury/test_set.h"
+#include "platform/replacement_name.h"
 #include "textio/textfile.h"
 
 namespace jury {
@@ -98,6 +100,43 @@ int no_tests(const char* folder) {
 // and the run's status (2, told by main) says so.
 bool output_lost() { return std::ferror(stdout) != 0; }
 
+// Beside which names the jury's tools write a test's files: its input and
+// answer, and in a test folder mstgen's contestant outputs as well
+// (tools/mstgen.cpp).
+std::vector<std::string> replaced_names(const Test& t) {
+    static const char* const GENERATED_OUTPUTS[] = {"mst", "mst2", "heavier", "disconnected"};
+    std::vector<std::string> names{fs::path(t.input).filename().generic_string(),
+                                   fs::path(t.answer).filename().generic_string()};
+    if (names.front() == "input") names.insert(names.end(), std::begin(GENERATED_OUTPUTS), std::end(GENERATED_OUTPUTS));
+    return names;
+}
+
+// The new files that writers killed while replacing T's files left beside
+// them, by name; nothing reads them, and no later writer needs them gone.
+std::vector<std::string> leftovers_of(const Test& t) {
+    const fs::path folder = fs::path(t.input).parent_path();
+    const std::vector<std::string> names = replaced_names(t);
+    std::vector<std::string> found;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder.empty() ? "." : folder, error)) {
+        const std::string entry_name = entry.path().filename().generic_string();
+        if (std::any_of(names.begin(), names.end(),
+                        [&](const std::string& name) { return platform::is_replacement_of(entry_name, name); }))
+            found.push_back((folder / entry_name).generic_string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+std::vector<std::string> leftover_warnings(const Test& t) {
+    std::vector<std::string> lines;
+    for (const std::string& name : leftovers_of(t))
+        lines.push_back(shown_name(name) +
+                        ": warning: a new file that a writer (mstgen, mstjury answer) left when it was killed; "
+                        "nothing reads it, and it can be removed");
+    return lines;
+}
+
 }  // namespace
 
 int validate_set(const char* folder) {
@@ -109,6 +148,7 @@ int validate_set(const char* folder) {
         if (names_fit(t)) outcome = judge_test(t.input.c_str(), t.answer.c_str());
         std::printf("%s: %s\n", shown_name(t.name).c_str(), outcome.verdict.c_str());
         print_indented(outcome.lines);
+        print_indented(leftover_warnings(t));
         statuses.push_back(outcome.status);
         if (output_lost()) return 2;
     }

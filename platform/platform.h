@@ -99,13 +99,18 @@ struct Replacement {
     char beside[REPLACEMENT_NAME_BYTES] = {};  // the new file's own name
 };
 
-// Creates the new file beside NAME (NAME, a dot, the process number and
-// ".new"), exclusively and without following a link; false with CODE when it
-// cannot be (a name too long is code 3). NAME must stay as it is until the
-// replacement is committed or abandoned.
+// Creates the new file beside NAME (NAME, a dot, a random hexadecimal
+// number and ".new": replacement_name.h), exclusively and without following
+// a link, drawing the number again when the name is taken; false with CODE
+// when it cannot be (a name too long is code 3, a name taken at every draw
+// code 5). NAME must stay as it is until the replacement is committed or
+// abandoned.
 bool begin_replacement(const char* name, Replacement& r, std::uint16_t& code);
 // Flushes the new file to the disk and renames it over NAME; false with
 // CODE, the new file removed and NAME left as it was, when a step fails.
+// On Linux NAME's directory is flushed after the rename as well, so that the
+// new name outlasts a power loss; a directory that cannot be flushed is no
+// failure, since NAME holds the new file by then.
 bool commit_replacement(Replacement& r, std::uint16_t& code);
 // Removes the new file; NAME is left as it was.
 void abandon_replacement(Replacement& r);

@@ -24,10 +24,12 @@
 #include "platform/capture.h"
 
 #include "platform/held_files.h"
+#include "platform/replacement_name.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #if defined(__linux__)
 #include <sys/vfs.h>
@@ -404,22 +406,38 @@ void write_standard_error(const char* text, std::int32_t size) { write_whole(STD
 #if !defined(MSTCHECK_CAPTURE)
 namespace {
 
-// NAME.PID.new in OUT; false when it does not fit.
-bool name_beside(const char* name, char (&out)[REPLACEMENT_NAME_BYTES]) {
-    char digits[24];
-    std::size_t count = 0;
-    for (auto id = static_cast<unsigned long>(getpid()); count == 0 || id != 0; id /= 10)
-        digits[count++] = static_cast<char>('0' + id % 10);
-    std::size_t n = 0;
-    for (; name[n] != '\0'; ++n) {
-        if (n + 1 >= sizeof out) return false;
-        out[n] = name[n];
+bool draw_random(std::uint32_t& random, std::uint16_t& code) {
+    for (;;) {
+        const ssize_t n = getrandom(&random, sizeof random, 0);
+        if (n == static_cast<ssize_t>(sizeof random)) return true;
+        if (n < 0 && errno == EINTR) continue;
+        code = n < 0 ? code_from_errno(errno, "") : io::GENERAL_FAILURE;
+        return false;
     }
-    if (n + 1 + count + sizeof ".new" > sizeof out) return false;
-    out[n++] = '.';
-    while (count > 0) out[n++] = digits[--count];
-    for (const char c : {'.', 'n', 'e', 'w', '\0'}) out[n++] = c;
-    return true;
+}
+
+// The directory that holds NAME, opened for its entries to be flushed.
+int open_directory_of(const char* name) {
+    const char* slash = std::strrchr(name, '/');
+    if (slash == nullptr) return ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (slash == name) return ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    char directory[REPLACEMENT_NAME_BYTES];
+    const auto size = static_cast<std::size_t>(slash - name);
+    std::memcpy(directory, name, size);
+    directory[size] = '\0';
+    return ::open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// A rename outlasts a power loss once its directory is on the disk. Best
+// effort: the rename is done, every reader sees the new file whatever
+// happens here, and some file systems flush no directory (EINVAL); a
+// failure here reported as the replacement's would say "nothing was
+// changed" of a name that has changed.
+void flush_directory_of(const char* name) {
+    const int fd = open_directory_of(name);
+    if (fd < 0) return;
+    fsync(fd);
+    ::close(fd);
 }
 
 }  // namespace
@@ -427,17 +445,25 @@ bool name_beside(const char* name, char (&out)[REPLACEMENT_NAME_BYTES]) {
 bool begin_replacement(const char* name, Replacement& r, std::uint16_t& code) {
     r.name = name;
     r.handle = NO_HANDLE;
-    if (!name_beside(name, r.beside)) {
-        code = io::PATH_NOT_FOUND;
-        return false;
+    for (int draw = 0; draw < REPLACEMENT_DRAWS; ++draw) {
+        std::uint32_t random = 0;
+        if (!draw_random(random, code)) return false;
+        if (!replacement_name(name, random, r.beside, sizeof r.beside)) {
+            code = io::PATH_NOT_FOUND;
+            return false;
+        }
+        const int fd = ::open(r.beside, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            r.handle = fd;
+            return true;
+        }
+        if (errno != EEXIST) {
+            code = code_from_errno(errno, r.beside);
+            return false;
+        }
     }
-    const int fd = ::open(r.beside, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        code = errno == EEXIST ? io::ACCESS_DENIED : code_from_errno(errno, r.beside);
-        return false;
-    }
-    r.handle = fd;
-    return true;
+    code = io::ACCESS_DENIED;
+    return false;
 }
 
 bool commit_replacement(Replacement& r, std::uint16_t& code) {
@@ -446,7 +472,10 @@ bool commit_replacement(Replacement& r, std::uint16_t& code) {
     const int flush_error = errno;
     const bool closed = ::close(fd) == 0;
     r.handle = NO_HANDLE;
-    if (flushed && closed && rename(r.beside, r.name) == 0) return true;
+    if (flushed && closed && rename(r.beside, r.name) == 0) {
+        flush_directory_of(r.name);
+        return true;
+    }
     code = code_from_errno(!flushed ? flush_error : errno, r.name);
     unlink(r.beside);
     return false;

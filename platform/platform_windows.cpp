@@ -1,5 +1,6 @@
-// Windows implementation of the platform layer, on kernel32 alone: the C
-// run-time library is used for neither files nor arguments.
+// Windows implementation of the platform layer, on kernel32 (and bcrypt for
+// the random part of a new file's name): the C run-time library is used for
+// neither files nor arguments.
 //
 // Inputs are opened with read sharing only: other readers may hold the same
 // file at once, no writer may, and a file that another process holds open
@@ -19,12 +20,15 @@
 #include "platform/capture.h"
 
 #include "platform/held_files.h"
+#include "platform/replacement_name.h"
 #include "platform/system_name.h"
 
 #include <cstddef>
 #include <initializer_list>
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <bcrypt.h>
 
 #if !defined(__i386__)
 #error "The Windows build is a 32-bit x86 program."
@@ -393,28 +397,48 @@ Handle create_for_writing(const char* name, std::uint16_t& code) {
     return reinterpret_cast<Handle>(h);
 }
 
+namespace {
+
+bool draw_random(std::uint32_t& random, std::uint16_t& code) {
+    const NTSTATUS status =
+        BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(&random), sizeof random, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+    if (BCRYPT_SUCCESS(status)) return true;
+    code = io::GENERAL_FAILURE;
+    return false;
+}
+
+}  // namespace
+
 bool begin_replacement(const char* name, Replacement& r, std::uint16_t& code) {
     r.name = name;
     r.handle = NO_HANDLE;
-    // name_beside keeps room for its own ending.
-    std::size_t n = 0;
-    while (name[n] != '\0') ++n;
-    if (n > NAME_BYTES - 17) {
-        code = io::PATH_NOT_FOUND;
-        return false;
-    }
-    const SystemName beside = name_beside(name);
-    for (n = 0; beside.get()[n] != '\0'; ++n) r.beside[n] = beside.get()[n];
-    r.beside[n] = '\0';
-    const HANDLE h = CreateFileA(r.beside, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
+    for (int draw = 0; draw < REPLACEMENT_DRAWS; ++draw) {
+        std::uint32_t random = 0;
+        if (!draw_random(random, code)) return false;
+        // Composed from NAME itself, whose system name is cut at NAME_BYTES.
+        char composed[NAME_BYTES];
+        if (!replacement_name(name, random, composed, sizeof composed)) {
+            code = io::PATH_NOT_FOUND;
+            return false;
+        }
+        const SystemName beside(composed);
+        std::size_t n = 0;
+        for (; beside.get()[n] != '\0'; ++n) r.beside[n] = beside.get()[n];
+        r.beside[n] = '\0';
+        const HANDLE h = CreateFileA(r.beside, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            r.handle = reinterpret_cast<Handle>(h);
+            return true;
+        }
         const DWORD error = GetLastError();
-        code = error == ERROR_FILE_EXISTS ? io::ACCESS_DENIED : code_from_error(error);
-        return false;
+        if (error != ERROR_FILE_EXISTS) {
+            code = code_from_error(error);
+            return false;
+        }
     }
-    r.handle = reinterpret_cast<Handle>(h);
-    return true;
+    code = io::ACCESS_DENIED;
+    return false;
 }
 
 bool commit_replacement(Replacement& r, std::uint16_t& code) {
