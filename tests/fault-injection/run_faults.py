@@ -19,7 +19,9 @@ whose text the kernel makes up, is refused like the other such files (in a
 mount namespace of its own). Locks refused by a sandbox's seccomp filter, as isolate's refuses flock
 (ENOSYS), or by a file system that has none: no lock to be had is no lock,
 and the run is judged; a lock that another holds (EWOULDBLOCK) still refuses
-the open. A row whose fault this machine cannot arrange (no chattr, no mount
+the open. Without /proc (unmounted in a mount namespace of its own) a run is
+judged as with it, and the same file given twice is refused all the same.
+A row whose fault this machine cannot arrange (no chattr, no mount
 namespaces, no seccomp filter) is skipped and says so.
 A read that fails partway through a file, the task input, the reference
 answer or the contestant output (strace answers the Nth read of that file
@@ -91,6 +93,11 @@ ROWS = [
     "0 - Неможливо відкрити %s" % {"in": "вхідний файл", "out": "вихідний файл", "ans": "файл відповіді"}[role], None)
     for device, role in (("/dev/ptmx", "out"), ("/dev/kmsg", "out"), ("/dev/ttyS0", "in"), ("/dev/tty", "ans"))] + [
     ("output-is-a-message-queue", "message-queue", ["10", "in", "mq/out", "ans"], FILES, None, 0,
+     "0 - Неможливо відкрити вихідний файл", None),
+    # Without /proc the name is opened by name and compared with its look:
+    # judged as with it, the same file given twice refused all the same.
+    ("judged-without-proc", "no-proc", ARGS, FILES, b"old\r\n", 0, ACCEPTED, None),
+    ("same-file-twice-without-proc", "no-proc", ["10", "in", "in", "ans"], FILES, None, 0,
      "0 - Неможливо відкрити вихідний файл", None),
 ] + [("locks-refused-" + name, "locks-refused-" + name, ARGS, FILES, b"old\r\n", 0, ACCEPTED, None)
      for name in ("ENOSYS", "EPERM", "EINVAL", "EOPNOTSUPP")] + [
@@ -166,7 +173,7 @@ ROWS += [("table-pass-forced-takes-the-table-" + lane, "address-space-40M " + la
 # The file is opened through its look, /proc/self/fd/3 (the lowest free
 # descriptor): that name is the look of each file in turn, so its Nth open
 # is the Nth file's. Without /proc (unmounted in a mount namespace of its
-# own) the name is looked at twice, opened by name and compared.
+# own) the name is opened once more, by name, and compared with its look.
 REOPEN_ENTRY = "/proc/self/fd/3"
 OPEN_STEPS = [
     ("existence-test", "newfstatat", 1, "ENOMEM"),
@@ -178,10 +185,10 @@ OPEN_STEPS = [
     ("reopen", "openat", "order", "EMFILE"),
     ("reopen", "openat", "order", "ENFILE"),
     ("lock", "flock", 1, "ENOLCK"),
-    ("no-proc-open", "openat", 3, "ENOMEM"),
-    ("no-proc-open", "openat", 3, "EMFILE"),
-    ("no-proc-open", "openat", 3, "ENFILE"),
-    ("no-proc-identity", "newfstatat", 4, "ENOMEM"),
+    ("no-proc-open", "openat", 2, "ENOMEM"),
+    ("no-proc-open", "openat", 2, "EMFILE"),
+    ("no-proc-open", "openat", 2, "ENFILE"),
+    ("no-proc-identity", "newfstatat", 3, "ENOMEM"),
 ]
 SHORTAGE_STOPS = {"ENOMEM": "EOutOfMemory : Out of memory", "ENOLCK": "EOutOfMemory : Out of memory",
                   "EMFILE": "EInOutError : Too many open files", "ENFILE": "EInOutError : Too many open files"}
@@ -274,6 +281,8 @@ def launch(fault, binary, args, run_dir):
     command = [binary] + args
     if fault == "read-only-mount":
         command = ["unshare", "-m", "--propagation", "private", "sh", "-c", READ_ONLY_MOUNT, run_dir] + command
+    if fault == "no-proc":
+        command = ["unshare", "-m", "--propagation", "private", "sh", "-c", NO_PROC, "sh"] + command
     if fault == "message-queue":
         command = ["unshare", "-m", "--propagation", "private", "sh", "-c", MESSAGE_QUEUE, "sh"] + command
     if fault.startswith("device "):
@@ -553,6 +562,7 @@ def main():
     available.update({row[1]: shutil.which("strace") is not None for row in ROWS if row[1].startswith("read-fails ")})
     available.update({row[1]: not options.sanitized for row in ROWS if row[1].startswith("address-space-40M ")})
     without_proc = can_unmount_proc()
+    available["no-proc"] = without_proc
     available.update({row[1]: shutil.which("strace") is not None and (without_proc or row[1].endswith(" proc"))
                       for row in ROWS if row[1].startswith("shortage ")})
     tally = harness.Tally()
