@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs the checker while the contestant output's name changes under it.
 
-  run_exchanges.py --binary mstcheck [--seconds S] [ROW ...]
+  run_exchanges.py --binary mstcheck [--seconds S] [--sanitized] [ROW ...]
 
 The checker looks at a name and then opens it; whatever the name leads to
 between the two, what is opened must be the file looked at:
@@ -310,11 +310,13 @@ ROWS = {
 }
 
 
-def missing(row):
+def missing(row, sanitized):
     if row.startswith("exchanged-") and not has_renameat2():
         return "the C library has no renameat2"
     if row.startswith("held-") and shutil.which("strace") is None:
         return "no strace"
+    if row.endswith("-without-proc") and sanitized:
+        return "the sanitizers' runtime needs /proc"
     if row.endswith("-without-proc") and not can_unmount_proc():
         return "no mount namespace in which to unmount /proc"
     return None
@@ -323,6 +325,8 @@ def missing(row):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--binary", required=True, help="the checker")
+    parser.add_argument("--sanitized", action="store_true",
+                        help="the checker is built with the sanitizers, whose runtime needs /proc")
     parser.add_argument("--seconds", type=float, default=4, help="how long each exchange row runs")
     parser.add_argument("rows", nargs="*", help="rows to run (default: all)")
     options = parser.parse_args()
@@ -333,8 +337,8 @@ def main():
     tally = harness.Tally()
     with tempfile.TemporaryDirectory(prefix="mstcheck-exchanges-") as scratch:
         for name in options.rows or ROWS:
-            if missing(name):
-                tally.skip(name, missing(name))
+            if missing(name, options.sanitized):
+                tally.skip(name, missing(name, options.sanitized))
                 continue
             with tempfile.TemporaryDirectory(dir=scratch) as row_scratch:
                 problems, notes = ROWS[name](binary, row_scratch, options.seconds)

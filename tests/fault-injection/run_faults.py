@@ -561,7 +561,8 @@ def main():
                       for row in ROWS if row[1].startswith("device ")})
     available.update({row[1]: shutil.which("strace") is not None for row in ROWS if row[1].startswith("read-fails ")})
     available.update({row[1]: not options.sanitized for row in ROWS if row[1].startswith("address-space-40M ")})
-    without_proc = can_unmount_proc()
+    # The sanitizers' runtime reads /proc as the process starts and ends.
+    without_proc = not options.sanitized and can_unmount_proc()
     available["no-proc"] = without_proc
     available.update({row[1]: shutil.which("strace") is not None and (without_proc or row[1].endswith(" proc"))
                       for row in ROWS if row[1].startswith("shortage ")})
