@@ -232,13 +232,29 @@ std::uint16_t refusal_of_look(int at, struct stat& st) {
     if (!S_ISREG(st.st_mode)) return io::ACCESS_DENIED;
     return JUDGE_OWNS_FILES ? 0 : made_up_refusal(at);
 }
+
+// Opens for reading the very file that the look AT shows: its /proc/self/fd
+// entry reaches that inode and no other, whatever its name has become since.
+// -1 with CODE when it cannot be opened, and with CODE 0 where no /proc is
+// mounted to reach it by.
+int reopen_look(int at, std::uint16_t& code) {
+    char entry[32];
+    std::snprintf(entry, sizeof entry, "/proc/self/fd/%d", at);
+    // O_NONBLOCK and O_NOCTTY as for any open, though the look showed a
+    // regular file.
+    const int fd = ::open(entry, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    code = fd >= 0 || errno == ENOENT ? 0 : code_from_errno(errno, entry);
+    return fd;
+}
 #endif
 
 // What NAME leads to, links followed, looked at before anything is opened:
 // an O_PATH descriptor opens no device, allocates no terminal and waits for
 // no writer. False with CODE unless it is a regular file, and in the plain
-// checker one on a real file system.
-bool looks_readable(const char* name, struct stat& st, std::uint16_t& code) {
+// checker one on a real file system. THROUGH, when given, takes the file
+// looked at opened through the look where /proc is mounted, so that no
+// rename of the name can come between; it is left as it was elsewhere.
+bool looks_readable(const char* name, struct stat& st, int* through, std::uint16_t& code) {
 #if defined(O_PATH)
     const int at = ::open(name, O_PATH | O_CLOEXEC);
     if (at < 0) {
@@ -246,6 +262,7 @@ bool looks_readable(const char* name, struct stat& st, std::uint16_t& code) {
         return false;
     }
     code = refusal_of_look(at, st);
+    if (code == 0 && through != nullptr) *through = reopen_look(at, code);
     ::close(at);
 #else
     if (stat(name, &st) != 0) {
@@ -258,15 +275,22 @@ bool looks_readable(const char* name, struct stat& st, std::uint16_t& code) {
 }
 
 // Opens the file that NAME leads to once it is known to be one to read, and
-// only that file: -1 with CODE when the name leads to none. A jury tool
-// replaces a test's file by a rename, which can fall between the look and the
-// open: the name is then looked at again, a few times at most, so that a name
-// that keeps changing is refused rather than followed for ever.
+// only that file: -1 with CODE when the name leads to none. The plain checker
+// opens it through its look where it can; the adapters, whose judge owns the
+// files, and a system without /proc open the name and compare. A jury tool
+// replaces a test's file by a rename, which can fall between the look and
+// that open: the name is then looked at again, a few times at most, so that a
+// name that keeps changing is refused rather than followed for ever.
 int open_looked_at(const char* name, struct stat& st, std::uint16_t& code) {
     constexpr int LOOKS_MAX = 8;
     for (int look = 0; look < LOOKS_MAX; ++look) {
         struct stat seen;
-        if (!looks_readable(name, seen, code)) return -1;
+        int through = -1;
+        if (!looks_readable(name, seen, JUDGE_OWNS_FILES ? nullptr : &through, code)) return -1;
+        if (through >= 0) {
+            st = seen;
+            return through;
+        }
         // O_NONBLOCK and O_NOCTTY still, for a name that something gave to a
         // pipe or a terminal since it was looked at: the open must not wait,
         // nor a terminal become ours.

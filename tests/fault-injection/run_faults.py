@@ -19,7 +19,9 @@ whose text the kernel makes up, is refused like the other such files (in a
 mount namespace of its own). Locks refused by a sandbox's seccomp filter, as isolate's refuses flock
 (ENOSYS), or by a file system that has none: no lock to be had is no lock,
 and the run is judged; a lock that another holds (EWOULDBLOCK) still refuses
-the open. A row whose fault this machine cannot arrange (no chattr, no mount
+the open. Without /proc (unmounted in a mount namespace of its own) a run is
+judged as with it, and the same file given twice is refused all the same.
+A row whose fault this machine cannot arrange (no chattr, no mount
 namespaces, no seccomp filter) is skipped and says so.
 A read that fails partway through a file, the task input, the reference
 answer or the contestant output (strace answers the Nth read of that file
@@ -31,7 +33,7 @@ always given; through an adapter, the judge failure says what the stop
 means. A system short of descriptors or memory at any step of opening any
 of the three files (strace answers that step alone with ENOMEM, EMFILE,
 ENFILE or ENOLCK) stops the run, old report kept, never gives the file's
-verdict; through an adapter it is the judge's failure, said so. The table pass forced is seen to take the table: the largest
+verdict, with /proc and without it (unmounted in a mount namespace); through an adapter it is the judge's failure, said so. The table pass forced is seen to take the table: the largest
 task that announces every edge stops under a 40 MiB address-space limit
 then, and is judged there when streamed. And no pass starts a thread or a
 process: under a seccomp filter that kills the process on clone, clone3,
@@ -91,6 +93,11 @@ ROWS = [
     "0 - Неможливо відкрити %s" % {"in": "вхідний файл", "out": "вихідний файл", "ans": "файл відповіді"}[role], None)
     for device, role in (("/dev/ptmx", "out"), ("/dev/kmsg", "out"), ("/dev/ttyS0", "in"), ("/dev/tty", "ans"))] + [
     ("output-is-a-message-queue", "message-queue", ["10", "in", "mq/out", "ans"], FILES, None, 0,
+     "0 - Неможливо відкрити вихідний файл", None),
+    # Without /proc the name is opened by name and compared with its look:
+    # judged as with it, the same file given twice refused all the same.
+    ("judged-without-proc", "no-proc", ARGS, FILES, b"old\r\n", 0, ACCEPTED, None),
+    ("same-file-twice-without-proc", "no-proc", ["10", "in", "in", "ans"], FILES, None, 0,
      "0 - Неможливо відкрити вихідний файл", None),
 ] + [("locks-refused-" + name, "locks-refused-" + name, ARGS, FILES, b"old\r\n", 0, ACCEPTED, None)
      for name in ("ENOSYS", "EPERM", "EINVAL", "EOPNOTSUPP")] + [
@@ -163,25 +170,37 @@ ROWS += [("table-pass-forced-takes-the-table-" + lane, "address-space-40M " + la
 # whichever the file, the contestant output too, and leaves the old report
 # as it was; the existence test, which only looks, takes a name it cannot
 # look at for want of memory to exist, and the open that follows judges it.
+# The file is opened through its look, /proc/self/fd/3 (the lowest free
+# descriptor): that name is the look of each file in turn, so its Nth open
+# is the Nth file's. Without /proc (unmounted in a mount namespace of its
+# own) the name is opened once more, by name, and compared with its look.
+REOPEN_ENTRY = "/proc/self/fd/3"
 OPEN_STEPS = [
     ("existence-test", "newfstatat", 1, "ENOMEM"),
     ("look", "openat", 1, "ENOMEM"),
     ("look", "openat", 1, "EMFILE"),
     ("look-status", "newfstatat", 2, "ENOMEM"),
     ("look-file-system", "fstatfs", 1, "ENOMEM"),
-    ("open", "openat", 2, "ENOMEM"),
-    ("open", "openat", 2, "EMFILE"),
-    ("open", "openat", 2, "ENFILE"),
-    ("identity", "newfstatat", 3, "ENOMEM"),
+    ("reopen", "openat", "order", "ENOMEM"),
+    ("reopen", "openat", "order", "EMFILE"),
+    ("reopen", "openat", "order", "ENFILE"),
     ("lock", "flock", 1, "ENOLCK"),
+    ("no-proc-open", "openat", 2, "ENOMEM"),
+    ("no-proc-open", "openat", 2, "EMFILE"),
+    ("no-proc-open", "openat", 2, "ENFILE"),
+    ("no-proc-identity", "newfstatat", 3, "ENOMEM"),
 ]
 SHORTAGE_STOPS = {"ENOMEM": "EOutOfMemory : Out of memory", "ENOLCK": "EOutOfMemory : Out of memory",
                   "EMFILE": "EInOutError : Too many open files", "ENFILE": "EInOutError : Too many open files"}
-ROWS += [("shortage-%s-%s-%s" % (target, step, error), "shortage %s %s %d %s" % (target, call, nth, error), ARGS,
+ROWS += [("shortage-%s-%s-%s" % (target, step, error), "shortage %s %s %s %s %s" % (
+    target, call, nth, error, "no-proc" if step.startswith("no-proc-") else "proc"), ARGS,
           FILES, b"old\r\n", 0 if step == "existence-test" else 217,
           ACCEPTED if step == "existence-test" else "unchanged",
           None if step == "existence-test" else (SHORTAGE_STOPS[error], 5))
          for target in ("in", "out", "ans") for step, call, nth, error in OPEN_STEPS]
+
+# Unmounts /proc inside a new mount namespace and becomes the checker.
+NO_PROC = 'umount -l /proc && exec "$@"'
 
 
 def shortage_trace(target, call, nth, error):
@@ -222,6 +241,14 @@ def can_make_immutable():
         return True
 
 
+def can_unmount_proc():
+    probe = ["unshare", "-m", "--propagation", "private", "sh", "-c", NO_PROC, "sh", "test", "!", "-e", "/proc/self"]
+    try:
+        return subprocess.run(probe, capture_output=True).returncode == 0
+    except FileNotFoundError:
+        return False
+
+
 def can_mount_read_only():
     with tempfile.TemporaryDirectory() as d:
         probe = ["unshare", "-m", "--propagation", "private", "sh", "-c", READ_ONLY_MOUNT, d, "true"]
@@ -254,6 +281,8 @@ def launch(fault, binary, args, run_dir):
     command = [binary] + args
     if fault == "read-only-mount":
         command = ["unshare", "-m", "--propagation", "private", "sh", "-c", READ_ONLY_MOUNT, run_dir] + command
+    if fault == "no-proc":
+        command = ["unshare", "-m", "--propagation", "private", "sh", "-c", NO_PROC, "sh"] + command
     if fault == "message-queue":
         command = ["unshare", "-m", "--propagation", "private", "sh", "-c", MESSAGE_QUEUE, "sh"] + command
     if fault.startswith("device "):
@@ -270,9 +299,16 @@ def launch(fault, binary, args, run_dir):
     if fault.startswith("shortage "):
         # strace matches a path as it is written, and a descriptor by the
         # path it resolves to: the files are named by that path.
-        _, target, call, nth, error = fault.split()
-        command = shortage_trace(os.path.join(run_dir, target), call, nth, error) + [binary, args[0]] + [
+        _, target, call, nth, error, proc = fault.split()
+        traced = os.path.join(run_dir, target)
+        if nth == "order":
+            traced, nth = REOPEN_ENTRY, str(1 + ("in", "out", "ans").index(target))
+        command = shortage_trace(traced, call, nth, error) + [binary, args[0]] + [
             os.path.join(run_dir, name) for name in args[1:]]
+        if proc == "no-proc":
+            # strace stays outside, where /proc tells it the checker's paths.
+            command = command[:-5] + ["unshare", "-m", "--propagation", "private", "sh", "-c", NO_PROC,
+                                      "sh"] + command[-5:]
     kept = fault in ("immutable", "read-only-mount", "named-pipe") or fault.startswith(("read-fails ",
                                                                                           "address-space-40M ",
                                                                                           "shortage "))
@@ -525,7 +561,11 @@ def main():
                       for row in ROWS if row[1].startswith("device ")})
     available.update({row[1]: shutil.which("strace") is not None for row in ROWS if row[1].startswith("read-fails ")})
     available.update({row[1]: not options.sanitized for row in ROWS if row[1].startswith("address-space-40M ")})
-    available.update({row[1]: shutil.which("strace") is not None for row in ROWS if row[1].startswith("shortage ")})
+    # The sanitizers' runtime reads /proc as the process starts and ends.
+    without_proc = not options.sanitized and can_unmount_proc()
+    available["no-proc"] = without_proc
+    available.update({row[1]: shutil.which("strace") is not None and (without_proc or row[1].endswith(" proc"))
+                      for row in ROWS if row[1].startswith("shortage ")})
     tally = harness.Tally()
     for row in ROWS:
         if options.rows and row[0] not in options.rows:
