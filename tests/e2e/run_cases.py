@@ -42,6 +42,12 @@ replace them. Then:
                            text and the program is started with them in
                            UTF-16 (CreateProcessW), as a Windows parent
                            passes a name that no ANSI code page holds
+                   mounts: "two-tmpfs": the run needs the folder that
+                           MSTCHECK_TWO_TMPFS names, where the Windows lane
+                           run as root mounts two tmpfs, a/ holding "in" and
+                           its hard link "in-link", b/ holding "out", "in"
+                           and "out" of one file index (the case is skipped
+                           without it)
                    locale: the LANG and LC_ALL of the run; under wine they
                            choose the ANSI code page (C.UTF-8: 1252)
                    run-dir: the run directory's own name, "run" by default,
@@ -529,6 +535,8 @@ def skip_reason(case, platform, address_space_limit):
     wanted = expect.get("platform", platform)
     if wanted != platform:
         return "for %s only" % wanted
+    if expect.get("mounts") == "two-tmpfs" and "MSTCHECK_TWO_TMPFS" not in os.environ:
+        return "two tmpfs mounts, which only the Windows lane run as root makes"
     return None
 
 
