@@ -1,11 +1,14 @@
 // Windows implementation of the platform layer, on kernel32 alone: the C
-// run-time library is used for neither files nor arguments.
+// run-time library is used for neither files nor arguments. The command line
+// and every name go to the system in UTF-16 (system_name.h), since the ANSI
+// functions best-fit a character the code page lacks to another name.
 //
 // Inputs are opened with read sharing only: other readers may hold the same
 // file at once, no writer may, and a file that another process holds open
 // for writing cannot be opened (a sharing violation, code 5). Within one run
 // a file is held once: a second open of the same file, by whatever name, is
-// refused (code 5), found by its volume serial number and file index. Only a
+// refused (code 5), found by its volume serial number and 128-bit file id
+// (and, where the volume gives no serial, by the handles). Only a
 // disk file is judged: a console, a device or a pipe as an input cannot be
 // opened (code 5).
 //
@@ -128,7 +131,6 @@ int bytes_of(const WCHAR* units, int size, char* out, int capacity) {
 
 struct WordBytes {
     char bytes[utf8_bytes_at_most(WIDE_NAME_UNITS) + 1];
-    int size = 0;
 };
 
 // A name's bytes that no argument gave: UTF-8 when they are UTF-8 of a name
@@ -285,8 +287,8 @@ WideName::WideName(const char* name) {
     // units; the rest is read back by the rule of bytes_of.
     int taken_bytes = 0;
     int units = 0;
-    const WCHAR* p = next_word(GetCommandLineW(), word);
-    for (p = p == nullptr ? nullptr : next_word(p, word); p != nullptr; p = next_word(p, word)) {
+    const WCHAR* p = next_word(GetCommandLineW(), word);  // the program's name
+    while (p != nullptr && (p = next_word(p, word)) != nullptr) {
         const int n = bytes_of(word.units, word.size, word_bytes.bytes, sizeof word_bytes.bytes);
         if (n <= taken_bytes || n > size) continue;
         int k = 0;
