@@ -83,6 +83,9 @@ std::vector<std::string> program_arguments(int argc, char** argv);
 
 // NAME as the file system library takes it: on Windows its exact UTF-16 form.
 std::filesystem::path file_path(const char* name);
+// The other way: a name the file system library gave (a folder's entry) in
+// the bytes that program_arguments gives.
+std::string name_bytes(const std::filesystem::path& name);
 
 // True when NAME is an existing entry other than a directory, and when the
 // system lacks the memory to tell: the open that follows meets the shortage.

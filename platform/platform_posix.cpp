@@ -213,6 +213,8 @@ std::vector<std::string> program_arguments(int argc, char** argv) { return {argv
 
 std::filesystem::path file_path(const char* name) { return name; }
 
+std::string name_bytes(const std::filesystem::path& name) { return name.string(); }
+
 #if defined(MSTCHECK_CAPTURE)
 std::int32_t system_command_argument_count() { return argument_count > 1 ? argument_count - 1 : 0; }
 #endif

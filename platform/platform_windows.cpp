@@ -266,6 +266,12 @@ std::int32_t system_command_argument_count() {
 
 std::filesystem::path file_path(const char* name) { return WideName(name).get(); }
 
+std::string name_bytes(const std::filesystem::path& name) {
+    const std::wstring& units = name.native();
+    const int n = bytes_of(units.c_str(), static_cast<int>(units.size()), word_bytes.bytes, sizeof word_bytes.bytes);
+    return std::string(word_bytes.bytes, static_cast<std::size_t>(n));
+}
+
 std::vector<std::string> program_arguments(int, char**) {
     std::vector<std::string> arguments;
     for (const WCHAR* p = next_word(GetCommandLineW(), word); p != nullptr; p = next_word(p, word)) {
