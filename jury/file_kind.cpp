@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/platform.h"
+
 namespace jury {
 
 namespace {
@@ -41,10 +43,11 @@ const char* described(FileKind k) {
 
 Standing standing_of(const std::string& name) {
     std::error_code error;
-    const fs::file_status own = fs::symlink_status(name, error);
+    const fs::path path = platform::file_path(name.c_str());
+    const fs::file_status own = fs::symlink_status(path, error);
     if (own.type() == fs::file_type::none) return {false, FileKind::unknown};
     if (own.type() != fs::file_type::symlink) return {false, kind_of(own)};
-    return {true, kind_of(fs::status(name, error))};
+    return {true, kind_of(fs::status(path, error))};
 }
 
 std::string unreadable_kind(const Standing& s) {

@@ -38,6 +38,7 @@
 
 #include "jury/commands.h"
 #include "jury/findings.h"
+#include "platform/platform.h"
 #include "textio/runtime.h"
 
 namespace {
@@ -100,7 +101,7 @@ bool names_fit(int argc, char** argv) {
 
 bool is_folder(const char* name) {
     std::error_code ignored;
-    return std::filesystem::is_directory(name, ignored);
+    return std::filesystem::is_directory(platform::file_path(name), ignored);
 }
 
 // Every allocation that fails ends the run here, at once: the tool's memory
@@ -143,10 +144,15 @@ int answer_command(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int system_argc, char** system_argv) {
     textio::take_test_switches();
     std::set_new_handler(out_of_memory);
     keep_failed_writes_as_errors();
+    std::vector<std::string> arguments = platform::program_arguments(system_argc, system_argv);
+    std::vector<char*> words;
+    for (std::string& a : arguments) words.push_back(a.data());
+    const int argc = static_cast<int>(words.size());
+    char** const argv = words.data();
     if (argc < 2) return bad_usage(nullptr);
     const std::string_view command = argv[1];
     if (command == "--help" || command == "-h") {

@@ -15,6 +15,7 @@
 #include "jury/findings.h"
 #include "jury/new_file.h"
 #include "jury/test_set.h"
+#include "platform/platform.h"
 #include "platform/replacement_name.h"
 #include "textio/textfile.h"
 
@@ -37,23 +38,30 @@ bool holds_a_test(const fs::directory_entry& entry) {
     return entry.is_directory(ignored) && (stands(entry.path() / "input") || stands(entry.path() / "answer"));
 }
 
+// An entry's name below FOLDER, in the bytes of the names the tool was
+// given, so that the platform opens it by the folder's own name.
+std::string inside(const std::string& folder, const fs::path& entry) {
+    const bool ends_in_separator =
+        !folder.empty() && (folder.back() == '/' || folder.back() == fs::path::preferred_separator);
+    return folder + (ends_in_separator ? "" : "/") + platform::name_bytes(entry);
+}
+
 }  // namespace
 
 std::vector<Test> tests_in(const std::string& folder) {
     std::vector<Test> tests;
-    std::set<fs::path> pairs;  // NAME, of NAME.in or NAME.ans
+    std::set<std::string> pairs;  // NAME, of NAME.in or NAME.ans
     std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(platform::file_path(folder.c_str()), error)) {
         const fs::path& p = entry.path();
-        if (holds_a_test(entry))
-            tests.push_back({p.generic_string(), (p / "input").generic_string(), (p / "answer").generic_string()});
-        else if (p.extension() == ".in" || p.extension() == ".ans")
-            pairs.insert(p.parent_path() / p.stem());
+        if (holds_a_test(entry)) {
+            const std::string name = inside(folder, p.filename());
+            tests.push_back({name, name + "/input", name + "/answer"});
+        } else if (p.extension() == ".in" || p.extension() == ".ans") {
+            pairs.insert(inside(folder, p.stem()));
+        }
     }
-    for (const fs::path& name : pairs) {
-        const std::string base = name.generic_string();
-        tests.push_back({base, base + ".in", base + ".ans"});
-    }
+    for (const std::string& base : pairs) tests.push_back({base, base + ".in", base + ".ans"});
     std::sort(tests.begin(), tests.end(), [](const Test& x, const Test& y) { return x.name < y.name; });
     return tests;
 }

@@ -17,6 +17,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 namespace platform {
 
@@ -64,10 +67,25 @@ enum class StartDirectory { given, wine_fallback };
 // processor faults to ON_FAULT, and says where the process was started.
 [[nodiscard]] StartDirectory start(int argc, char** argv, FaultHandler on_fault);
 
-// Argument I (1-based) of the command line, cut to 255 bytes and ended by a
+// Argument I (1-based) of the command line (on Windows in the bytes told at
+// program_arguments), cut to 255 bytes and ended by a
 // zero byte in OUT; an argument that is not there is empty. False when it
 // was cut.
 bool command_argument(int i, char (&out)[256]);
+
+// The whole command line, the program's name first, each argument uncut in
+// the bytes that command_argument gives, for the tools that take names of
+// any length. On Windows the command line is read in UTF-16 and split by the
+// checker's own rules; a name's bytes are the ANSI code page's when it
+// converts exactly, else UTF-8, and every function here that takes a name
+// gives the system that argument's exact UTF-16 form again.
+std::vector<std::string> program_arguments(int argc, char** argv);
+
+// NAME as the file system library takes it: on Windows its exact UTF-16 form.
+std::filesystem::path file_path(const char* name);
+// The other way: a name the file system library gave (a folder's entry) in
+// the bytes that program_arguments gives.
+std::string name_bytes(const std::filesystem::path& name);
 
 // True when NAME is an existing entry other than a directory, and when the
 // system lacks the memory to tell: the open that follows meets the shortage.

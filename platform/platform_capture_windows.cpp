@@ -9,15 +9,11 @@ namespace {
 
 constexpr DWORD ANY_SHARING = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// Through a handle that asks for no access, which no other handle's
+// Through a handle that asks to read attributes alone, which no other handle's
 // sharing refuses.
-bool identity(const char* name, BY_HANDLE_FILE_INFORMATION& info) {
-    const HANDLE h = CreateFileA(SystemName(name).get(), 0, ANY_SHARING, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    const bool known = GetFileInformationByHandle(h, &info);
-    CloseHandle(h);
-    return known;
+HANDLE looked_at(const char* name) {
+    return CreateFileW(WideName(name).get(), FILE_READ_ATTRIBUTES, ANY_SHARING, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
 }  // namespace
@@ -34,16 +30,19 @@ bool standard_stream_open(StandardStream stream) {
 }
 
 Handle open_judge_file(const char* name, std::uint16_t& code) {
-    const HANDLE h = CreateFileA(SystemName(name).get(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    const HANDLE h = CreateFileW(WideName(name).get(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) code = io::ACCESS_DENIED;
     return h == INVALID_HANDLE_VALUE ? NO_HANDLE : reinterpret_cast<Handle>(h);
 }
 
 bool same_file(const char* a, const char* b) {
-    BY_HANDLE_FILE_INFORMATION ia, ib;
-    return identity(a, ia) && identity(b, ib) && ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
-           ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+    const HANDLE ha = looked_at(a);
+    const HANDLE hb = ha == INVALID_HANDLE_VALUE ? INVALID_HANDLE_VALUE : looked_at(b);
+    const bool same = hb != INVALID_HANDLE_VALUE && one_file(ha, hb);
+    if (ha != INVALID_HANDLE_VALUE) CloseHandle(ha);
+    if (hb != INVALID_HANDLE_VALUE) CloseHandle(hb);
+    return same;
 }
 
 }  // namespace platform::capture

@@ -1,12 +1,15 @@
 // Windows implementation of the platform layer, on kernel32 (and bcrypt for
 // the random part of a new file's name): the C run-time library is used for
-// neither files nor arguments.
+// neither files nor arguments. The command line and every name go to the
+// system in UTF-16 (system_name.h), since the ANSI functions best-fit a
+// character the code page lacks to another name.
 //
 // Inputs are opened with read sharing only: other readers may hold the same
 // file at once, no writer may, and a file that another process holds open
 // for writing cannot be opened (a sharing violation, code 5). Within one run
 // a file is held once: a second open of the same file, by whatever name, is
-// refused (code 5), found by its volume serial number and file index. Only a
+// refused (code 5), found by its volume serial number and 128-bit file id
+// (and, where the volume gives no serial, by the handles). Only a
 // disk file is judged: a console, a device or a pipe as an input cannot be
 // opened (code 5).
 //
@@ -24,7 +27,10 @@
 #include "platform/system_name.h"
 
 #include <cstddef>
+#include <filesystem>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 #include <windows.h>
 // After windows.h, which it needs.
@@ -37,10 +43,9 @@
 namespace platform {
 namespace {
 
-constexpr unsigned char QUOTE = '"';
-constexpr unsigned char SEPARATOR_MAX = 32;
+constexpr WCHAR QUOTE = L'"';
+constexpr WCHAR SEPARATOR_MAX = 32;
 
-const unsigned char* command_line = nullptr;
 FaultHandler fault_handler = nullptr;
 
 constexpr std::size_t FAULT_STACK_BYTES = 64 * 1024;
@@ -70,20 +75,24 @@ std::uint16_t shortage_or(DWORD error, std::uint16_t otherwise) {
     return io::is_shortage(code) ? code : otherwise;
 }
 
-bool is_separator(unsigned char c) { return c >= 1 && c <= SEPARATOR_MAX; }
+bool is_separator(WCHAR c) { return c >= 1 && c <= SEPARATOR_MAX; }
 
-// Copies the word that starts at or after P into OUT (cut to 255 bytes,
-// WHOLE false then) and returns where the scan stopped, or nullptr when no
-// word is left. Outside
-// quotes bytes 1..32 end a word; a double quote switches quoting and is not
-// copied; two double quotes in a row are dropped without switching.
-const unsigned char* next_word(const unsigned char* p, char (&out)[256], bool& whole) {
-    whole = true;
+// One argument of the command line in UTF-16, as the system gave it.
+struct Word {
+    WCHAR units[WIDE_NAME_UNITS];
+    int size = 0;
+};
+
+// Copies the word that starts at or after P into OUT and returns where the
+// scan stopped, or nullptr when no word is left. Outside quotes units 1..32
+// end a word; a double quote switches quoting and is not copied; two double
+// quotes in a row are dropped without switching.
+const WCHAR* next_word(const WCHAR* p, Word& out) {
+    out.size = 0;
     while (is_separator(*p)) ++p;
-    if (*p == '\0') return nullptr;
-    std::size_t n = 0;
+    if (*p == L'\0') return nullptr;
     bool quoted = false;
-    for (; *p != '\0'; ++p) {
+    for (; *p != L'\0'; ++p) {
         if (*p == QUOTE) {
             if (p[1] == QUOTE)
                 ++p;
@@ -92,13 +101,55 @@ const unsigned char* next_word(const unsigned char* p, char (&out)[256], bool& w
             continue;
         }
         if (!quoted && is_separator(*p)) break;
-        if (n < sizeof out - 1)
-            out[n++] = static_cast<char>(*p);
-        else
-            whole = false;
+        if (out.size < static_cast<int>(WIDE_NAME_UNITS) - 1) out.units[out.size++] = *p;
     }
-    out[n] = '\0';
+    out.units[out.size] = L'\0';
     return p;
+}
+
+// Word I (0 is the program's name) into OUT; false when there is none.
+bool word_at(int i, Word& out) {
+    const WCHAR* p = GetCommandLineW();
+    for (int word = 0; word <= i && p != nullptr; ++word) p = next_word(p, out);
+    return p != nullptr;
+}
+
+// The most bytes that SIZE UTF-16 units take in UTF-8.
+constexpr int utf8_bytes_at_most(int size) { return 3 * size; }
+
+// The bytes that the layers above see for a name: the ANSI code page's when
+// every unit converts to it exactly (no best fit, no default character), so
+// that the 255-byte limit and the quoted names mean what they always meant,
+// else UTF-8. Returns how many were written to OUT, which ends in a zero
+// byte; CAPACITY counts that byte.
+int bytes_of(const WCHAR* units, int size, char* out, int capacity) {
+    BOOL defaulted = FALSE;
+    int n = size == 0 ? 0
+                      : WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, units, size, out, capacity - 1, nullptr,
+                                            &defaulted);
+    if (size > 0 && (n == 0 || defaulted))
+        n = WideCharToMultiByte(CP_UTF8, 0, units, size, out, capacity - 1, nullptr, nullptr);
+    out[n] = '\0';
+    return n;
+}
+
+struct WordBytes {
+    char bytes[utf8_bytes_at_most(WIDE_NAME_UNITS) + 1];
+};
+
+// A name's bytes that no argument gave: UTF-8 when they are UTF-8 of a name
+// the code page cannot hold (the form bytes_of gives such a name), else the
+// code page's. Returns the units written to OUT (at most CAPACITY - 1).
+int units_of(const char* bytes, int size, WCHAR* out, int capacity) {
+    if (size == 0) return 0;
+    const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes, size, out, capacity - 1);
+    if (n > 0) {
+        BOOL defaulted = FALSE;
+        if (WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, out, n, nullptr, 0, nullptr, &defaulted) == 0 ||
+            defaulted)
+            return n;
+    }
+    return MultiByteToWideChar(CP_ACP, 0, bytes, size, out, capacity - 1);
 }
 
 std::uint16_t fault_number(DWORD exception_code) {
@@ -189,34 +240,82 @@ bool in_wine_fallback_directory() {
 }  // namespace
 
 StartDirectory start(int, char**, FaultHandler on_fault) {
-    command_line = reinterpret_cast<const unsigned char*>(GetCommandLineA());
     fault_handler = on_fault;
     SetUnhandledExceptionFilter(on_unhandled_exception);
     return under_wine() && in_wine_fallback_directory() ? StartDirectory::wine_fallback : StartDirectory::given;
 }
 
+namespace {
+Word word;
+WordBytes word_bytes;
+}  // namespace
+
 bool MSTCHECK_SYSTEM(command_argument)(int i, char (&out)[256]) {
     out[0] = '\0';
-    bool whole = true;
-    const unsigned char* p = command_line;
-    // Word 0 is the program's name.
-    for (int word = 0; word <= i && p != nullptr; ++word) p = next_word(p, out, whole);
-    if (p == nullptr) out[0] = '\0';
-    return p == nullptr || whole;
+    if (!word_at(i, word)) return true;
+    const int n = bytes_of(word.units, word.size, word_bytes.bytes, sizeof word_bytes.bytes);
+    const int kept = n < static_cast<int>(sizeof out) ? n : static_cast<int>(sizeof out) - 1;
+    for (int k = 0; k < kept; ++k) out[k] = word_bytes.bytes[k];
+    out[kept] = '\0';
+    return kept == n;
 }
 
 #if defined(MSTCHECK_CAPTURE)
 std::int32_t system_command_argument_count() {
-    char word[256];
-    bool whole = true;
     std::int32_t count = -1;  // word 0 is the program's name
-    for (const unsigned char* p = command_line; p != nullptr; ++count) p = next_word(p, word, whole);
+    for (const WCHAR* p = GetCommandLineW(); p != nullptr; ++count) p = next_word(p, word);
     return count > 0 ? count - 1 : 0;
 }
 #endif
 
+std::filesystem::path file_path(const char* name) { return WideName(name).get(); }
+
+std::string name_bytes(const std::filesystem::path& name) {
+    const std::wstring& units = name.native();
+    const int n = bytes_of(units.c_str(), static_cast<int>(units.size()), word_bytes.bytes, sizeof word_bytes.bytes);
+    return std::string(word_bytes.bytes, static_cast<std::size_t>(n));
+}
+
+std::vector<std::string> program_arguments(int, char**) {
+    std::vector<std::string> arguments;
+    for (const WCHAR* p = next_word(GetCommandLineW(), word); p != nullptr; p = next_word(p, word)) {
+        const int n = bytes_of(word.units, word.size, word_bytes.bytes, sizeof word_bytes.bytes);
+        arguments.emplace_back(word_bytes.bytes, static_cast<std::size_t>(n));
+    }
+    return arguments;
+}
+
+namespace {
+// A name's separators may have been spelled either way since the argument.
+bool same_name_byte(char a, char b) { return a == b || ((a == '/' || a == '\\') && (b == '/' || b == '\\')); }
+}  // namespace
+
+WideName::WideName(const char* name) {
+    int size = 0;
+    while (name[size] != '\0') ++size;
+    // The argument whose bytes begin the name, the longest, gives its own
+    // units; the rest is read back by the rule of bytes_of.
+    int taken_bytes = 0;
+    int units = 0;
+    const WCHAR* p = next_word(GetCommandLineW(), word);  // the program's name
+    while (p != nullptr && (p = next_word(p, word)) != nullptr) {
+        const int n = bytes_of(word.units, word.size, word_bytes.bytes, sizeof word_bytes.bytes);
+        if (n <= taken_bytes || n > size) continue;
+        int k = 0;
+        while (k < n && same_name_byte(word_bytes.bytes[k], name[k])) ++k;
+        if (k < n) continue;
+        taken_bytes = n;
+        for (units = 0; units < word.size; ++units) units_[units] = word.units[units];
+    }
+    units +=
+        units_of(name + taken_bytes, size - taken_bytes, units_ + units, static_cast<int>(WIDE_NAME_UNITS) - units);
+    units_[units] = L'\0';
+    for (int k = 0; k < units; ++k)
+        if (units_[k] == L'/') units_[k] = L'\\';
+}
+
 bool MSTCHECK_SYSTEM(file_exists)(const char* name) {
-    const DWORD attributes = GetFileAttributesA(SystemName(name).get());
+    const DWORD attributes = GetFileAttributesW(WideName(name).get());
     // A look that fails for want of memory says nothing of the name.
     if (attributes == INVALID_FILE_ATTRIBUTES) return shortage_or(GetLastError(), 0) != 0;
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
@@ -224,19 +323,71 @@ bool MSTCHECK_SYSTEM(file_exists)(const char* name) {
 
 namespace {
 
+// Two handles of one file id on a volume that gives no serial: one file when
+// their final paths are one, or when each is one of several names of a file
+// that matches in link count, size and times, as a hard link's twin does; a
+// file of the same id on another such volume differs in its path, and in
+// its times unless both were made in the same 100 ns. A path or a record that
+// cannot be had counts as the same, so that a file is never held twice for
+// want of a name.
+bool same_file_without_serial(HANDLE a, HANDLE b) {
+    static WCHAR path_a[WIDE_NAME_UNITS];
+    static WCHAR path_b[WIDE_NAME_UNITS];
+    const DWORD size_a = GetFinalPathNameByHandleW(a, path_a, WIDE_NAME_UNITS, FILE_NAME_NORMALIZED);
+    const DWORD size_b = GetFinalPathNameByHandleW(b, path_b, WIDE_NAME_UNITS, FILE_NAME_NORMALIZED);
+    if (size_a == 0 || size_b == 0 || size_a >= WIDE_NAME_UNITS || size_b >= WIDE_NAME_UNITS) return true;
+    if (CompareStringOrdinal(path_a, static_cast<int>(size_a), path_b, static_cast<int>(size_b), FALSE) == CSTR_EQUAL)
+        return true;
+    BY_HANDLE_FILE_INFORMATION ia, ib;
+    if (!GetFileInformationByHandle(a, &ia) || !GetFileInformationByHandle(b, &ib)) return true;
+    const auto same_time = [](const FILETIME& x, const FILETIME& y) {
+        return x.dwLowDateTime == y.dwLowDateTime && x.dwHighDateTime == y.dwHighDateTime;
+    };
+    return ia.nNumberOfLinks > 1 && ia.nNumberOfLinks == ib.nNumberOfLinks && ia.nFileSizeLow == ib.nFileSizeLow &&
+           ia.nFileSizeHigh == ib.nFileSizeHigh && same_time(ia.ftLastWriteTime, ib.ftLastWriteTime) &&
+           same_time(ia.ftCreationTime, ib.ftCreationTime);
+}
+
+// Volume serial and 128-bit file id. Where the serial is 0 (wine on tmpfs
+// and on other file systems that give none) two volumes may give one file
+// id to two files, so the handles themselves decide.
 struct FileIdentity {
-    DWORD volume;
-    DWORD index_high;
-    DWORD index_low;
+    HANDLE handle;
+    FILE_ID_INFO id;
+
     bool operator==(const FileIdentity& o) const {
-        return volume == o.volume && index_high == o.index_high && index_low == o.index_low;
+        const auto* a = reinterpret_cast<const unsigned char*>(&id);
+        const auto* b = reinterpret_cast<const unsigned char*>(&o.id);
+        for (std::size_t k = 0; k < sizeof id; ++k)
+            if (a[k] != b[k]) return false;
+        return id.VolumeSerialNumber != 0 || same_file_without_serial(handle, o.handle);
     }
 };
 HeldFiles<HANDLE, FileIdentity> held;
 
-FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& info) {
-    return {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+// The 128-bit id where the system gives one, else the 64-bit file index
+// widened; false when neither can be had.
+bool identity_of(HANDLE h, FileIdentity& identity) {
+    identity = {h, {}};
+    if (GetFileInformationByHandleEx(h, FileIdInfo, &identity.id, sizeof identity.id)) return true;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(h, &info)) return false;
+    identity.id.VolumeSerialNumber = info.dwVolumeSerialNumber;
+    const DWORD index[] = {info.nFileIndexLow, info.nFileIndexHigh};
+    static_assert(sizeof index <= sizeof identity.id.FileId.Identifier);
+    auto* to = identity.id.FileId.Identifier;
+    for (std::size_t k = 0; k < sizeof index; ++k) to[k] = reinterpret_cast<const BYTE*>(index)[k];
+    return true;
 }
+
+}  // namespace
+
+bool one_file(HANDLE a, HANDLE b) {
+    FileIdentity ia, ib;
+    return identity_of(a, ia) && identity_of(b, ib) && ia == ib;
+}
+
+namespace {
 
 Handle refuse(HANDLE h, std::uint16_t refusal, std::uint16_t& code) {
     CloseHandle(h);
@@ -252,14 +403,15 @@ namespace {
 // name without opening it: a device (CON, NUL, COM1, also as the last part
 // of a path, where its full name is \\.\NAME) or a directory is refused
 // before it is opened.
-bool looks_readable(const SystemName& name, std::uint16_t& code) {
-    char full[NAME_BYTES];
-    const DWORD size = GetFullPathNameA(name.get(), sizeof full, full, nullptr);
-    if (size >= 4 && size < sizeof full && full[0] == '\\' && full[1] == '\\' && full[2] == '.' && full[3] == '\\') {
+bool looks_readable(const WideName& name, std::uint16_t& code) {
+    static WCHAR full[WIDE_NAME_UNITS];
+    const DWORD size = GetFullPathNameW(name.get(), WIDE_NAME_UNITS, full, nullptr);
+    if (size >= 4 && size < WIDE_NAME_UNITS && full[0] == L'\\' && full[1] == L'\\' && full[2] == L'.' &&
+        full[3] == L'\\') {
         code = io::ACCESS_DENIED;
         return false;
     }
-    const DWORD attributes = GetFileAttributesA(name.get());
+    const DWORD attributes = GetFileAttributesW(name.get());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         code = last_error_code();
         return false;
@@ -274,13 +426,13 @@ bool looks_readable(const SystemName& name, std::uint16_t& code) {
 }  // namespace
 
 Handle MSTCHECK_SYSTEM(open_for_reading)(const char* name, std::uint16_t& code) {
-    const SystemName system_name(name);
+    const WideName system_name(name);
     if (!looks_readable(system_name, code)) return NO_HANDLE;
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     // The plain checker shares a file with readers only; a judge may keep
     // its own handles open with any rights.
     constexpr DWORD SHARING = JUDGE_OWNS_FILES ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ;
-    const HANDLE h = CreateFileA(system_name.get(), GENERIC_READ, SHARING, &inheritable, OPEN_EXISTING,
+    const HANDLE h = CreateFileW(system_name.get(), GENERIC_READ, SHARING, &inheritable, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         code = last_error_code();
@@ -294,12 +446,12 @@ Handle MSTCHECK_SYSTEM(open_for_reading)(const char* name, std::uint16_t& code) 
         const DWORD error = type == FILE_TYPE_UNKNOWN ? GetLastError() : NO_ERROR;
         return refuse(h, shortage_or(error, io::ACCESS_DENIED), code);
     }
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(h, &info)) return refuse(h, shortage_or(GetLastError(), io::ACCESS_DENIED), code);
+    FileIdentity identity;
+    if (!identity_of(h, identity)) return refuse(h, shortage_or(GetLastError(), io::ACCESS_DENIED), code);
     if (!JUDGE_OWNS_FILES) {
-        if (held.holds(identity_of(info))) return refuse(h, io::ACCESS_DENIED, code);
+        if (held.holds(identity)) return refuse(h, io::ACCESS_DENIED, code);
         if (held.full()) return refuse(h, io::TOO_MANY_OPEN_FILES, code);
-        held.add(h, identity_of(info));
+        held.add(h, identity);
     }
     return reinterpret_cast<Handle>(h);
 }
@@ -425,7 +577,7 @@ bool begin_replacement(const char* name, Replacement& r, std::uint16_t& code) {
         std::size_t n = 0;
         for (; beside.get()[n] != '\0'; ++n) r.beside[n] = beside.get()[n];
         r.beside[n] = '\0';
-        const HANDLE h = CreateFileA(r.beside, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        const HANDLE h = CreateFileW(WideName(r.beside).get(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (h != INVALID_HANDLE_VALUE) {
             r.handle = reinterpret_cast<Handle>(h);
@@ -447,17 +599,18 @@ bool commit_replacement(Replacement& r, std::uint16_t& code) {
     const bool closed = CloseHandle(h);
     r.handle = NO_HANDLE;
     if (flushed && closed &&
-        MoveFileExA(r.beside, SystemName(r.name).get(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        MoveFileExW(WideName(r.beside).get(), WideName(r.name).get(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return true;
     code = last_error_code();
-    DeleteFileA(r.beside);
+    DeleteFileW(WideName(r.beside).get());
     return false;
 }
 
 void abandon_replacement(Replacement& r) {
     if (r.handle != NO_HANDLE) CloseHandle(reinterpret_cast<HANDLE>(r.handle));
     r.handle = NO_HANDLE;
-    DeleteFileA(r.beside);
+    DeleteFileW(WideName(r.beside).get());
 }
 #endif
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "jury/new_file.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -580,7 +581,12 @@ std::string write_output(const Graph& g, std::vector<std::uint32_t> edges, Files
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int system_argc, char** system_argv) {
+    std::vector<std::string> arguments = platform::program_arguments(system_argc, system_argv);
+    std::vector<char*> words;
+    for (std::string& a : arguments) words.push_back(a.data());
+    const int argc = static_cast<int>(words.size());
+    char** const argv = words.data();
 #if defined(SIGXFSZ)
     // Under a file-size limit a write fails instead of ending the run, so
     // that the new files are removed and the old ones kept.

@@ -436,6 +436,30 @@ def run_judge_channel_faults(lane, adapter):
         yield name, problems
 
 
+def run_best_fit_neighbour(lane, adapter):
+    """A reference answer named "ł" (empty: a judge failure against the
+    right output) beside "l" (the example's): a code page without "ł" best
+    fits the name to "l", which would accept. The answer must be judged by
+    its own name."""
+    problems = []
+    with tempfile.TemporaryDirectory(prefix="mstcheck-adapter-") as scratch:
+        os.chmod(scratch, 0o755)
+        run_dir = example_beside_judge(scratch, lane)
+        os.rename(os.path.join(run_dir, "ans"), os.path.join(run_dir, "l"))
+        with open(os.path.join(run_dir, "ł"), "wb"):
+            pass
+        args = {"kattis": ["in", "ł", "../feedback"], "cms": ["in", "ł", "out"]}.get(adapter, ["in", "out", "ł"])
+        before = harness.snapshot(scratch)
+        done = subprocess.run(lane.command(args), cwd=run_dir, input=b"2 1\n", capture_output=True,
+                              timeout=TIME_LIMIT)
+        harness.check_untouched(before, harness.snapshot(scratch), problems,
+                                keep=("feedback/judgemessage.txt",))
+    if done.returncode != STATUSES[adapter]["failure"]:
+        problems.append("status %d, expected %d (%r)" % (done.returncode, STATUSES[adapter]["failure"],
+                                                         done.stderr[:200]))
+    return problems
+
+
 ACCEPTED = "Все гаразд (accepted)"
 
 
@@ -831,6 +855,7 @@ def main():
             tally.record(name, problems)
         for name, problems in run_judged_file_rows(lane, options.adapter):
             tally.record(name, problems)
+        tally.record("answer-named-beside-its-best-fit-neighbour", run_best_fit_neighbour(lane, options.adapter))
         run_judge_setup_faults(lane, options.adapter, tally)
         rows = [Row(*entry) for entry in TABLE] + [table_row(row) for row in harness.table_rows(REFERENCE_FAULTS)]
         for row in rows:

@@ -38,6 +38,18 @@ replace them. Then:
                            among them), comma-separated; under wine a
                            file-size limit only
                    fixture: none, to start from an empty run directory
+                   command-line: windows only: "utf-16", the args are UTF-8
+                           text and the program is started with them in
+                           UTF-16 (CreateProcessW), as a Windows parent
+                           passes a name that no ANSI code page holds
+                   mounts: "two-tmpfs": the run needs the folder that
+                           MSTCHECK_TWO_TMPFS names, where the Windows lane
+                           run as root mounts two tmpfs, a/ holding "in" and
+                           its hard link "in-link", b/ holding "out", "in"
+                           and "out" of one file index (the case is skipped
+                           without it)
+                   locale: the LANG and LC_ALL of the run; under wine they
+                           choose the ANSI code page (C.UTF-8: 1252)
                    run-dir: the run directory's own name, "run" by default,
                            as a bytes literal's inside (\\xNN escapes)
                    run-dir-units: in place of run-dir, a name of "a"s as long
@@ -312,7 +324,8 @@ class WindowsLane(Lane):
         with open(path, "wb") as f:
             f.write(run_dir_name + b"\n" + windows_path(self.binary).encode() + b"\n"
                     + windows_command_line(case, self.binary))
-        return self.launch + [self.helper, "run", windows_path(path)]
+        wide = case.expect.get("command-line") == "utf-16"
+        return self.launch + [self.helper, "runw" if wide else "run", windows_path(path)]
 
     def limited(self, limits):
         # Wine reserves far more address space than any limit a case sets;
@@ -450,6 +463,11 @@ def run_case(case, lane, buffer_bytes):
                 os.chmod(run_dir, 0o700)
 
 
+def run_environment(expect):
+    locale = expect.get("locale")
+    return dict(os.environ, LANG=locale, LC_ALL=locale) if locale else None
+
+
 def run_in(case, lane, buffer_bytes, scratch, run_dir, outside):
     expect = case.expect
     problems = prepare(case, run_dir, outside, buffer_bytes)
@@ -476,7 +494,7 @@ def run_in(case, lane, buffer_bytes, scratch, run_dir, outside):
     watched = lane.watch()
     try:
         result = subprocess.run(command, cwd=run_dir, stdin=subprocess.DEVNULL, preexec_fn=limit,
-                                capture_output=True, timeout=TIME_LIMIT)
+                                capture_output=True, timeout=TIME_LIMIT, env=run_environment(expect))
     except subprocess.TimeoutExpired:
         return ["no end within %d seconds" % TIME_LIMIT]
     finally:
@@ -517,6 +535,8 @@ def skip_reason(case, platform, address_space_limit):
     wanted = expect.get("platform", platform)
     if wanted != platform:
         return "for %s only" % wanted
+    if expect.get("mounts") == "two-tmpfs" and "MSTCHECK_TWO_TMPFS" not in os.environ:
+        return "two tmpfs mounts, which only the Windows lane run as root makes"
     return None
 
 

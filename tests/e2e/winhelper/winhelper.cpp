@@ -5,6 +5,8 @@
 //                        process's current directory, which must be the run
 //                        directory, with this process's standard handles and
 //                        exits with its status
+//   winhelper runw FILE  the same with the command line in UTF-8, started
+//                        in UTF-16 as a Windows parent passes any name
 //   winhelper hold NAME  opens NAME with no sharing, writes "held" and a LF
 //                        on standard output, and keeps the file open until
 //                        standard input ends
@@ -102,7 +104,9 @@ const char* own_argument(int words) {
     return word;
 }
 
-[[noreturn]] void run(const char* name) {
+wchar_t wide_line[COMMAND_MAX_BYTES + 1];
+
+[[noreturn]] void run(const char* name, bool wide) {
     const HANDLE file =
         CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) fail("cannot open the command file");
@@ -121,7 +125,22 @@ const char* own_argument(int words) {
     startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION process{};
-    if (!CreateProcessA(program, line, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+    if (wide) {
+        if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, line, -1, wide_line, COMMAND_MAX_BYTES + 1) <= 0)
+            fail("the command line in the command file is not UTF-8");
+        STARTUPINFOW wide_startup{};
+        wide_startup.cb = sizeof wide_startup;
+        wide_startup.dwFlags = startup.dwFlags;
+        wide_startup.hStdInput = startup.hStdInput;
+        wide_startup.hStdOutput = startup.hStdOutput;
+        wide_startup.hStdError = startup.hStdError;
+        static wchar_t wide_program[MAX_PATH];
+        if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, program, -1, wide_program, MAX_PATH) <= 0)
+            fail("the program's path in the command file is not UTF-8");
+        if (!CreateProcessW(wide_program, wide_line, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &wide_startup,
+                            &process))
+            fail("cannot start the program");
+    } else if (!CreateProcessA(program, line, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
         fail("cannot start the program");
     }
     WaitForSingleObject(process.hProcess, INFINITE);
@@ -146,7 +165,8 @@ const char* own_argument(int words) {
 
 int main() {
     const char* action = own_argument(1);
-    if (lstrcmpA(action, "run") == 0) run(own_argument(2));
+    if (lstrcmpA(action, "run") == 0) run(own_argument(2), false);
+    if (lstrcmpA(action, "runw") == 0) run(own_argument(2), true);
     if (lstrcmpA(action, "hold") == 0) hold(own_argument(2));
-    fail("usage: winhelper run FILE | winhelper hold NAME");
+    fail("usage: winhelper run|runw FILE | winhelper hold NAME");
 }
