@@ -16,6 +16,7 @@ import hashlib
 import os
 import re
 import stat
+import subprocess
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 FIXTURE = os.path.join(TOP, "tests", "e2e", "fixture")
@@ -333,6 +334,19 @@ def check_untouched(before, after, problems, keep=("report",), where=""):
     for name in sorted(set(before) | set(after)):
         if name not in keep and before.get(name) != after.get(name):
             problems.append("%s%s was created, changed or removed" % (name, where))
+
+
+# A command's prefix that runs it in a mount namespace of its own with /proc
+# unmounted, as a sandbox without /proc would: WITHOUT_PROC + [program, ...].
+WITHOUT_PROC = ["unshare", "-m", "--propagation", "private", "sh", "-c", 'umount -l /proc && exec "$@"', "sh"]
+
+
+def can_unmount_proc():
+    """Whether WITHOUT_PROC works here (root, and unshare)."""
+    try:
+        return subprocess.run(WITHOUT_PROC + ["test", "!", "-e", "/proc/self"], capture_output=True).returncode == 0
+    except FileNotFoundError:
+        return False
 
 
 class Tally:

@@ -54,7 +54,6 @@ RUN_DIRS = 4
 HOLD_MICROSECONDS = 500000
 # Unmounts /proc inside the mount namespace of "unshare -m" and becomes the
 # checker.
-NO_PROC = 'umount -l /proc && exec "$@"'
 
 IN_OPEN = 0x20
 IN_NONBLOCK = os.O_NONBLOCK
@@ -225,7 +224,7 @@ def held_run(binary, run_dir, proc, act):
     command = ["strace", "-f", "-qq", "-y", "-o", trace, "-P", out, "-P", "/dev/zero", "-e", "trace=openat,read",
                "-e", "inject=openat:delay_exit=%d:when=1" % HOLD_MICROSECONDS]
     if not proc:
-        command += ["unshare", "-m", "--propagation", "private", "sh", "-c", NO_PROC, "sh"]
+        command += harness.WITHOUT_PROC
     # A session of its own: a checker that never ends goes with its strace.
     process = subprocess.Popen(command + [binary, "10", "in", out, "ans"], cwd=run_dir, stdin=subprocess.DEVNULL,
                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, start_new_session=True)
@@ -293,13 +292,6 @@ def held_becomes_zero_link(binary, scratch, proc):
     return problems
 
 
-def can_unmount_proc():
-    probe = ["unshare", "-m", "--propagation", "private", "sh", "-c", NO_PROC, "sh", "test", "!", "-e", "/proc/self"]
-    try:
-        return subprocess.run(probe, capture_output=True).returncode == 0
-    except FileNotFoundError:
-        return False
-
 
 ROWS = {
     "exchanged-with-device": exchanged_with_device,
@@ -317,7 +309,7 @@ def missing(row, sanitized):
         return "no strace"
     if row.endswith("-without-proc") and sanitized:
         return "the sanitizers' runtime needs /proc"
-    if row.endswith("-without-proc") and not can_unmount_proc():
+    if row.endswith("-without-proc") and not harness.can_unmount_proc():
         return "no mount namespace in which to unmount /proc"
     return None
 

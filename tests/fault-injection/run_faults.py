@@ -200,7 +200,6 @@ ROWS += [("shortage-%s-%s-%s" % (target, step, error), "shortage %s %s %s %s %s"
          for target in ("in", "out", "ans") for step, call, nth, error in OPEN_STEPS]
 
 # Unmounts /proc inside a new mount namespace and becomes the checker.
-NO_PROC = 'umount -l /proc && exec "$@"'
 
 
 def shortage_trace(target, call, nth, error):
@@ -241,13 +240,6 @@ def can_make_immutable():
         return True
 
 
-def can_unmount_proc():
-    probe = ["unshare", "-m", "--propagation", "private", "sh", "-c", NO_PROC, "sh", "test", "!", "-e", "/proc/self"]
-    try:
-        return subprocess.run(probe, capture_output=True).returncode == 0
-    except FileNotFoundError:
-        return False
-
 
 def can_mount_read_only():
     with tempfile.TemporaryDirectory() as d:
@@ -282,7 +274,7 @@ def launch(fault, binary, args, run_dir):
     if fault == "read-only-mount":
         command = ["unshare", "-m", "--propagation", "private", "sh", "-c", READ_ONLY_MOUNT, run_dir] + command
     if fault == "no-proc":
-        command = ["unshare", "-m", "--propagation", "private", "sh", "-c", NO_PROC, "sh"] + command
+        command = harness.WITHOUT_PROC + command
     if fault == "message-queue":
         command = ["unshare", "-m", "--propagation", "private", "sh", "-c", MESSAGE_QUEUE, "sh"] + command
     if fault.startswith("device "):
@@ -307,8 +299,7 @@ def launch(fault, binary, args, run_dir):
             os.path.join(run_dir, name) for name in args[1:]]
         if proc == "no-proc":
             # strace stays outside, where /proc tells it the checker's paths.
-            command = command[:-5] + ["unshare", "-m", "--propagation", "private", "sh", "-c", NO_PROC,
-                                      "sh"] + command[-5:]
+            command = command[:-5] + harness.WITHOUT_PROC + command[-5:]
     kept = fault in ("immutable", "read-only-mount", "named-pipe") or fault.startswith(("read-fails ",
                                                                                           "address-space-40M ",
                                                                                           "shortage "))
@@ -562,7 +553,7 @@ def main():
     available.update({row[1]: shutil.which("strace") is not None for row in ROWS if row[1].startswith("read-fails ")})
     available.update({row[1]: not options.sanitized for row in ROWS if row[1].startswith("address-space-40M ")})
     # The sanitizers' runtime reads /proc as the process starts and ends.
-    without_proc = not options.sanitized and can_unmount_proc()
+    without_proc = not options.sanitized and harness.can_unmount_proc()
     available["no-proc"] = without_proc
     available.update({row[1]: shutil.which("strace") is not None and (without_proc or row[1].endswith(" proc"))
                       for row in ROWS if row[1].startswith("shortage ")})
