@@ -40,8 +40,10 @@ inline bool replacement_name(const char* name, std::uint32_t random, char* out, 
 // new files (answer.1.new) count as well.
 inline bool is_replacement_of(std::string_view entry, std::string_view base) {
     constexpr std::size_t DIGITS_MAX = 16;
-    if (entry.size() < base.size() + 1 + REPLACEMENT_ENDING.size() || !entry.starts_with(base) ||
-        !entry.ends_with(REPLACEMENT_ENDING) || entry[base.size()] != '.')
+    // By compare, not starts_with: the single sources compile as C++17 too.
+    if (entry.size() < base.size() + 1 + REPLACEMENT_ENDING.size() || entry.compare(0, base.size(), base) != 0 ||
+        entry.compare(entry.size() - REPLACEMENT_ENDING.size(), REPLACEMENT_ENDING.size(), REPLACEMENT_ENDING) != 0 ||
+        entry[base.size()] != '.')
         return false;
     const std::string_view digits =
         entry.substr(base.size() + 1, entry.size() - base.size() - 1 - REPLACEMENT_ENDING.size());
