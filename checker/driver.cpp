@@ -52,6 +52,9 @@ void run() {
     if (!textio::file_exists(state.OUTPUT)) REP(rejection(VerdictKind::output_missing));
     if (!textio::file_exists(state.ANSWER)) REP(rejection(VerdictKind::answer_missing));
 
+    // The task input and the reference answer of one version of the test,
+    // however the jury replaces its folder meanwhile.
+    textio::read_as_one_test(state.INPUT, state.ANSWER);
     open_or_give_verdict(state.F0, state.INPUT, VerdictKind::input_unopenable);
     open_or_give_verdict(state.F1, state.OUTPUT, VerdictKind::output_unopenable);
     open_or_give_verdict(state.F2, state.ANSWER, VerdictKind::answer_unopenable);

@@ -99,6 +99,16 @@ bool file_exists(const char* name);
 // or of memory gives its shortage code (io::is_shortage), whichever step.
 Handle open_for_reading(const char* name, std::uint16_t& code);
 
+// FIRST and SECOND, when they name files of one folder (the same folder
+// part, or none), are one test's files: the opens of the two that follow
+// take both from one version of the folder, which a jury tool may replace
+// whole meanwhile (mstgen). The first is opened under the folder that its
+// name reaches then; when the folder's name reaches another by the open of
+// the second, the first is opened again from that one, under the same
+// handle, before anything is read from it. On Linux only; elsewhere, and
+// in the capture build, each is opened by its own name.
+void read_as_one_test(const char* first, const char* second);
+
 // Creates NAME anew for writing only and with no sharing: a file that
 // stood under the name is removed first, never opened. A link, a second
 // name, a directory, a pipe, a socket, a device, a read-only file or a

@@ -317,11 +317,140 @@ int open_looked_at(const char* name, struct stat& st, std::uint16_t& code) {
     return -1;
 }
 
+// A jury tool replaces a whole test folder by exchanging it with a new one
+// (mstgen), which never brings an old version back under the name. The
+// task input and the reference answer of one folder are opened between two
+// looks at the folder's name that find the same folder: both files are then
+// of that version. Where the name reaches another folder by the time the
+// answer is opened, the test was replaced between the two opens, and the
+// input is opened again. The looks are by name, so that the opens take the
+// descriptors they always took.
+struct OneTest {
+    char folder[256] = {};
+    char first[256] = {};
+    char second[256] = {};
+    bool paired = false, first_tried = false, second_tried = false, opening_first = false;
+    int first_handle = -1;
+    FileIdentity first_identity{}, folder_seen{};
+};
+OneTest one_test;
+
+// The folder part of NAME, "." for none, into FOLDER.
+void folder_of(const char* name, char (&folder)[256]) {
+    const char* slash = std::strrchr(name, '/');
+    if (slash == nullptr) {
+        std::strcpy(folder, ".");
+        return;
+    }
+    const auto size = slash == name ? std::size_t{1} : static_cast<std::size_t>(slash - name);
+    std::memcpy(folder, name, size);
+    folder[size] = '\0';
+}
+
+// False when the folder cannot be looked at: the open by name then decides.
+bool folder_now(FileIdentity& seen) {
+    struct stat st;
+    if (stat(one_test.folder, &st) != 0) return false;
+    seen = identity_of(st);
+    return true;
+}
+
+bool folder_still(const FileIdentity& seen) {
+    FileIdentity now{};
+    return folder_now(now) && now == seen;
+}
+
+// A replacement of the test came between the looks at the folder's name
+// every time: refused rather than followed for ever.
+constexpr int FOLDER_LOOKS_MAX = 8;
+
+int open_first(const char* name, struct stat& st, std::uint16_t& code) {
+    for (int look = 0; look < FOLDER_LOOKS_MAX; ++look) {
+        if (!folder_now(one_test.folder_seen)) return open_looked_at(name, st, code);
+        const int fd = open_looked_at(name, st, code);
+        if (folder_still(one_test.folder_seen)) return fd;
+        if (fd >= 0) ::close(fd);
+    }
+    code = io::ACCESS_DENIED;
+    return -1;
+}
+
+// The held first file replaced by what its name leads to now, under the
+// same handle: the textio file bound to it reads the new one. False with
+// CODE when that cannot be opened or locked, or is held by another name.
+bool reopen_first(std::uint16_t& code) {
+    struct stat st;
+    const int fd = open_looked_at(one_test.first, st, code);
+    if (fd < 0) return false;
+    make_blocking(fd);
+    held.forget(one_test.first_handle);
+    const bool again = held.holds(identity_of(st));
+    if (again) {
+        ::close(fd);
+        code = io::ACCESS_DENIED;
+    }
+    if (again || !lock(fd, LOCK_SH, code)) {
+        held.add(one_test.first_handle, one_test.first_identity);
+        return false;
+    }
+    dup2(fd, one_test.first_handle);
+    ::close(fd);
+    one_test.first_identity = identity_of(st);
+    held.add(one_test.first_handle, one_test.first_identity);
+    return true;
+}
+
+// The second file of the test, from the version of the folder that the
+// first came from; the first opened again when the folder was replaced
+// since.
+int open_second(const char* name, struct stat& st, std::uint16_t& code) {
+    for (int look = 0; look < FOLDER_LOOKS_MAX; ++look) {
+        FileIdentity now{};
+        if (!folder_now(now)) return open_looked_at(name, st, code);
+        if (!(now == one_test.folder_seen)) {
+            if (!reopen_first(code)) {
+                if (folder_still(now)) return -1;
+                continue;
+            }
+            one_test.folder_seen = now;
+        }
+        const int fd = open_looked_at(name, st, code);
+        if (folder_still(now)) return fd;
+        if (fd >= 0) ::close(fd);
+    }
+    code = io::ACCESS_DENIED;
+    return -1;
+}
+
+int open_named(const char* name, struct stat& st, std::uint16_t& code) {
+    if (one_test.paired && !one_test.first_tried && std::strcmp(name, one_test.first) == 0) {
+        one_test.first_tried = one_test.opening_first = true;
+        return open_first(name, st, code);
+    }
+    if (one_test.first_handle >= 0 && !one_test.second_tried && std::strcmp(name, one_test.second) == 0) {
+        one_test.second_tried = true;
+        return open_second(name, st, code);
+    }
+    return open_looked_at(name, st, code);
+}
+
 }  // namespace
+
+void read_as_one_test(const char* first, const char* second) {
+    if (JUDGE_OWNS_FILES) return;
+    char second_folder[256];
+    folder_of(first, one_test.folder);
+    folder_of(second, second_folder);
+    if (std::strcmp(one_test.folder, second_folder) != 0) return;
+    std::strcpy(one_test.first, first);
+    std::strcpy(one_test.second, second);
+    one_test.paired = true;
+}
 
 Handle MSTCHECK_SYSTEM(open_for_reading)(const char* name, std::uint16_t& code) {
     struct stat st;
-    const int fd = open_looked_at(name, st, code);
+    one_test.opening_first = false;
+    const int fd = open_named(name, st, code);
     if (fd < 0) return NO_HANDLE;
     make_blocking(fd);
     if (JUDGE_OWNS_FILES) return fd;
@@ -333,6 +462,10 @@ Handle MSTCHECK_SYSTEM(open_for_reading)(const char* name, std::uint16_t& code) 
     }
     if (!lock(fd, LOCK_SH, code)) return NO_HANDLE;
     held.add(fd, identity_of(st));
+    if (one_test.opening_first) {
+        one_test.first_handle = fd;
+        one_test.first_identity = identity_of(st);
+    }
     return fd;
 }
 

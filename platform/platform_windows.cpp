@@ -425,6 +425,8 @@ bool looks_readable(const WideName& name, std::uint16_t& code) {
 
 }  // namespace
 
+void read_as_one_test(const char*, const char*) {}
+
 Handle MSTCHECK_SYSTEM(open_for_reading)(const char* name, std::uint16_t& code) {
     const WideName system_name(name);
     if (!looks_readable(system_name, code)) return NO_HANDLE;

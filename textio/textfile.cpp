@@ -77,6 +77,8 @@ void open_for_reading(TextFile& f, const char* name) {
     open_as(f, name, platform::open_for_reading, FileState::reading);
 }
 
+void read_as_one_test(const char* first, const char* second) { platform::read_as_one_test(first, second); }
+
 // The checker's reads trace nothing, and an invalid token sets code 106.
 std::int32_t read_signed_general(TextFile& f) { return general::read<std::int32_t, convert_signed>(f, NoTrace{}); }
 std::uint32_t read_unsigned_general(TextFile& f) {

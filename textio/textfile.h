@@ -81,6 +81,9 @@ bool file_exists(const char* name);
 // Binds F to NAME and opens the regular file NAME, shared with other readers
 // and with no writer.
 void open_for_reading(TextFile& f, const char* name);
+// The opens of FIRST and SECOND that follow take both from one version of
+// their folder (platform::read_as_one_test).
+void read_as_one_test(const char* first, const char* second);
 void close(TextFile& f);
 
 inline std::int32_t read_signed(TextFile& f);
