@@ -56,6 +56,12 @@ bool NewFile::commit() {
     return failed("the new file cannot be put in its place: " + meaning_of(code));
 }
 
+bool NewFile::commit_as(const std::string& into) {
+    committed_as_ = into;
+    replacement_.name = committed_as_.c_str();
+    return commit();
+}
+
 void NewFile::abandon() {
     if (begun_) platform::abandon_replacement(replacement_);
     begun_ = false;

@@ -36,6 +36,9 @@ public:
     // Puts the new file in the name's place; false, with why(), when that
     // fails, the old file then left as it was and the new one removed.
     bool commit();
+    // The same, but into the name INTO instead (a name in a new version of
+    // the name's folder, which is to take the folder's place whole).
+    bool commit_as(const std::string& into);
     // Removes the new file, if any; the name is left as it was.
     void abandon();
 
@@ -50,6 +53,7 @@ private:
 
     platform::Replacement replacement_;
     std::string name_;
+    std::string committed_as_;
     std::string why_;
     bool begun_ = false;
 };

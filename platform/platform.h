@@ -143,6 +143,18 @@ bool commit_replacement(Replacement& r, std::uint16_t& code);
 // Removes the new file; NAME is left as it was.
 void abandon_replacement(Replacement& r);
 
+// A test folder replaced whole: the two folders ONE and OTHER, beside each
+// other, exchange their names at once, so that a reader sees either the
+// one or the other under each name and never a mix of their files. Then
+// the folder that holds them is flushed to the disk (best effort, as for a
+// replacement). unsupported where the system or the file system cannot
+// exchange two names (on Windows always); failed, with CODE, for any other
+// refusal. Both names are left as they were unless it is done.
+enum class Exchange { done, unsupported, failed };
+Exchange exchange_folders(const char* one, const char* other, std::uint16_t& code);
+// False where exchange_folders is never done: on Windows.
+bool can_exchange_folders();
+
 // Reads up to SIZE bytes; returns how many came, 0 at the end of the file.
 // A failure returns 0 and sets CODE; a broken pipe is a plain end of file.
 std::int32_t read(Handle h, unsigned char* to, std::int32_t size, std::uint16_t& code);

@@ -32,6 +32,7 @@
 #include <sys/random.h>
 #include <sys/stat.h>
 #if defined(__linux__)
+#include <sys/syscall.h>
 #include <sys/vfs.h>
 #endif
 #include <ucontext.h>
@@ -648,6 +649,34 @@ void abandon_replacement(Replacement& r) {
     if (r.handle != NO_HANDLE) ::close(static_cast<int>(r.handle));
     r.handle = NO_HANDLE;
     unlink(r.beside);
+}
+
+bool can_exchange_folders() {
+#if defined(__linux__) && defined(SYS_renameat2)
+    return true;
+#else
+    return false;
+#endif
+}
+
+Exchange exchange_folders(const char* one, const char* other, std::uint16_t& code) {
+#if defined(__linux__) && defined(SYS_renameat2)
+    // The C library may lack the wrapper; the kernel has had the call since
+    // 3.15, and the flag's value is fixed.
+    constexpr unsigned EXCHANGE_NAMES = 1u << 1;
+    if (syscall(SYS_renameat2, AT_FDCWD, one, AT_FDCWD, other, EXCHANGE_NAMES) == 0) {
+        flush_directory_of(other);
+        return Exchange::done;
+    }
+    if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) return Exchange::unsupported;
+    code = code_from_errno(errno, other);
+    return Exchange::failed;
+#else
+    (void)one;
+    (void)other;
+    (void)code;
+    return Exchange::unsupported;
+#endif
 }
 #endif
 

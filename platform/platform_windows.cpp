@@ -425,6 +425,11 @@ bool looks_readable(const WideName& name, std::uint16_t& code) {
 
 }  // namespace
 
+// Windows renames one name at a time: a test folder's files are replaced
+// one by one.
+Exchange exchange_folders(const char*, const char*, std::uint16_t&) { return Exchange::unsupported; }
+bool can_exchange_folders() { return false; }
+
 void read_as_one_test(const char*, const char*) {}
 
 Handle MSTCHECK_SYSTEM(open_for_reading)(const char* name, std::uint16_t& code) {

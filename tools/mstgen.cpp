@@ -8,12 +8,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <list>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "jury/new_file.h"
+#include "jury/source.h"
 #include "platform/platform.h"
 
 namespace {
@@ -521,6 +524,8 @@ public:
         return ok_;
     }
     bool commit() { return ok_ && (ok_ = file_.commit()); }
+    bool commit_as(const std::string& into) { return ok_ && (ok_ = file_.commit_as(into)); }
+    const char* beside() const { return file_.beside(); }
     void abandon() { file_.abandon(); }
     const std::string& why() const { return file_.why(); }
 
@@ -535,25 +540,140 @@ private:
     std::size_t used_ = 0;
 };
 
+namespace fs = std::filesystem;
+
 // Every file of the run, put in place only when all are written whole: a
-// run that fails leaves the old files as they were. The input goes first,
-// then the answer, so that a checker judging meanwhile with the same seed
-// meets the same test throughout.
+// run that fails leaves the old files as they were. Where folders can be
+// exchanged, the test is replaced as one: a new version of DIR is made
+// beside it, holding the run's files and a hard link of every other file of
+// DIR, and takes DIR's name at once, so that a checker judging meanwhile
+// opens the task input and the reference answer of one version. Elsewhere,
+// and on a file system that cannot exchange two names, the files take their
+// names one by one, the input first, then the answer, so that a checker
+// judging meanwhile with the same seed meets the same test throughout.
 class Files {
 public:
-    Writer& add(const std::string& path) { return writers_.emplace_back(path); }
+    explicit Files(const std::string& dir) : dir_(dir) {}
+    Writer& add(const std::string& name) {
+        names_.push_back(name);
+        return writers_.emplace_back(dir_ + "/" + name);
+    }
     void put_in_place() {
         for (Writer& w : writers_)
             if (!w.finish()) given_up(w.why());
+        if (platform::can_exchange_folders())
+            put_in_place_whole();
+        else
+            commit_one_by_one();
+    }
+
+private:
+    void commit_one_by_one() {
         for (Writer& w : writers_)
             if (!w.commit()) given_up(w.why());
     }
 
-private:
+    void put_in_place_whole() {
+        fs::path folder = fs::absolute(platform::file_path(dir_.c_str())).lexically_normal();
+        if (folder.filename().empty()) folder = folder.parent_path();
+        if (folder == folder.root_path()) given_up(dir_ + ": cannot be replaced: it is the root; nothing was changed");
+        const std::vector<fs::path> others = other_files(folder);
+        const fs::path version = new_version_beside(folder);
+        for (const fs::path& other : others) {
+            std::error_code e;
+            fs::create_hard_link(folder / other, version / other, e);
+            if (e) version_given_up(version, "a file cannot be linked into the new version: " + e.message());
+        }
+        auto name = names_.begin();
+        for (Writer& w : writers_) {
+            if (!w.commit_as(platform::name_bytes(version / platform::file_path(name->c_str())))) {
+                std::error_code ignored;
+        fs::remove_all(version, ignored);
+                given_up(w.why());
+            }
+            ++name;
+        }
+        std::uint16_t code = 0;
+        const platform::Exchange exchange = platform::exchange_folders(platform::name_bytes(version).c_str(),
+                                                                       platform::name_bytes(folder).c_str(), code);
+        if (exchange == platform::Exchange::failed)
+            version_given_up(version, "the new version cannot take its name: " + jury::meaning_of(code));
+        if (exchange == platform::Exchange::unsupported) {
+            std::fprintf(stderr,
+                         "mstgen: %s: the file system cannot exchange two folders: the files take their names one by "
+                         "one, and a checker judging meanwhile may pair an old file with a new one\n",
+                         dir_.c_str());
+            for (const std::string& n : names_) {
+                std::error_code e;
+                fs::rename(version / platform::file_path(n.c_str()), folder / platform::file_path(n.c_str()), e);
+                if (e) version_given_up(version, n + " cannot be put in its place: " + e.message());
+            }
+        }
+        // The old version, now under the new one's name.
+        std::error_code e;
+        fs::remove_all(version, e);
+        if (e)
+            std::fprintf(stderr, "mstgen: %s: the old version is left beside it: %s\n",
+                         platform::name_bytes(version).c_str(), e.message().c_str());
+    }
+
+    // An empty folder beside FOLDER, made by this run alone: FOLDER's name, a
+    // dot, a random hexadecimal number and ".new".
+    fs::path new_version_beside(const fs::path& folder) {
+        std::random_device random;
+        for (int draw = 0; draw < 8; ++draw) {
+            char part[16];
+            std::snprintf(part, sizeof part, ".%08x.new", static_cast<unsigned>(random()));
+            const fs::path version = folder.parent_path() / (folder.filename().native() + part);
+            std::error_code e;
+            if (fs::create_directory(version, e)) return version;
+            if (e)
+                given_up(dir_ + ": cannot be replaced: its new version cannot be made beside it: " + e.message() +
+                         "; nothing was changed");
+        }
+        given_up(dir_ + ": cannot be replaced: every name drawn for its new version is taken; nothing was changed");
+    }
+
+    // The names of FOLDER that the run does not write. Only files are kept
+    // in the new version: a folder, a link, a pipe or a device in a test
+    // refuses the run, whose new version would lose it.
+    std::vector<fs::path> other_files(const fs::path& folder) {
+        std::vector<fs::path> others;
+        std::error_code e;
+        for (fs::directory_iterator it(folder, e), end; !e && it != end; it.increment(e)) {
+            const fs::path name = it->path().filename();
+            if (ours(name)) continue;
+            if (!fs::is_regular_file(it->symlink_status(e)))
+                given_up(dir_ + ": cannot be replaced: it holds " + platform::name_bytes(name) +
+                         ", which is no file, and a test is replaced whole; nothing was changed");
+            others.push_back(name);
+        }
+        if (e) given_up(dir_ + ": cannot be replaced: it cannot be listed: " + e.message() + "; nothing was changed");
+        return others;
+    }
+
+    bool ours(const fs::path& name) const {
+        auto w = writers_.begin();
+        for (const std::string& n : names_) {
+            if (name == platform::file_path(n.c_str()) || name == fs::path(platform::file_path(w->beside())).filename())
+                return true;
+            ++w;
+        }
+        return false;
+    }
+
+    [[noreturn]] void version_given_up(const fs::path& version, const std::string& why) {
+        std::error_code ignored;
+        fs::remove_all(version, ignored);
+        given_up(dir_ + ": cannot be replaced: " + why + "; nothing was changed");
+    }
+
     [[noreturn]] void given_up(const std::string& why) {
         for (Writer& w : writers_) w.abandon();
         fail(1, why);
     }
+    std::string dir_;
+    std::vector<std::string> names_;
     std::list<Writer> writers_;
 };
 
@@ -572,10 +692,10 @@ std::uint64_t total_cost(const Graph& g, const std::vector<std::uint32_t>& edges
     return sum;
 }
 
-std::string write_output(const Graph& g, std::vector<std::uint32_t> edges, Files& files, const std::string& dir,
-                         const char* kind, Random& rng) {
+std::string write_output(const Graph& g, std::vector<std::uint32_t> edges, Files& files, const char* kind,
+                         Random& rng) {
     shuffle(edges, rng);
-    write_edge_list(edges, files.add(dir + "/" + kind));
+    write_edge_list(edges, files.add(kind));
     return std::string(kind) + " cost " + std::to_string(total_cost(g, edges)) + "\n";
 }
 
@@ -606,15 +726,15 @@ int main(int system_argc, char** system_argv) {
     if (wants(o, "mst2") && !second_minimum_tree(g, tree, rooted, rng, second))
         fail(1, "no second minimum spanning tree: no tied costs on a cycle");
 
-    Files files;
-    write_task(g, files.add(o.dir + "/input"));
-    write_edge_list(tree, files.add(o.dir + "/answer"));
+    Files files(o.dir);
+    write_task(g, files.add("input"));
+    write_edge_list(tree, files.add("answer"));
     std::string lines = "points " + std::to_string(g.points) + " edges " + std::to_string(g.edges.size()) + " cost " +
                         std::to_string(total_cost(g, tree)) + "\n";
-    if (wants(o, "mst")) lines += write_output(g, tree, files, o.dir, "mst", rng);
-    if (wants(o, "mst2")) lines += write_output(g, second, files, o.dir, "mst2", rng);
-    if (wants(o, "heavier")) lines += write_output(g, heavier, files, o.dir, "heavier", rng);
-    if (wants(o, "disconnected")) lines += write_output(g, disconnected, files, o.dir, "disconnected", rng);
+    if (wants(o, "mst")) lines += write_output(g, tree, files, "mst", rng);
+    if (wants(o, "mst2")) lines += write_output(g, second, files, "mst2", rng);
+    if (wants(o, "heavier")) lines += write_output(g, heavier, files, "heavier", rng);
+    if (wants(o, "disconnected")) lines += write_output(g, disconnected, files, "disconnected", rng);
     files.put_in_place();
     std::fputs(lines.c_str(), stdout);
     return 0;

@@ -25,7 +25,10 @@ takes a writer through one such case, on the test folder tests/07:
                               names as they were and nothing of its own left
   WRITER-directory-flushed    after each rename of a new file over its name,
                               the directory that holds the name is opened
-                              and flushed (strace)
+                              and flushed (strace); mstgen's files go into a
+                              new version of the test folder beside it,
+                              which then takes the folder's name, and the
+                              folder that holds both is flushed
 
 WRITER is "answer" or "generator". The rows need strace, and the first two
 of each writer root and unshare; a row without them is skipped. The status
@@ -65,16 +68,17 @@ class Writer:
     """A writer's command line, run in the scratch folder, the names it
     replaces, and the bytes each must hold afterwards."""
 
-    def __init__(self, argv, expected):
+    def __init__(self, argv, expected, renamed_over):
         self.argv = argv
         self.expected = expected
         self.names = list(expected)
+        self.renamed_over = sorted(renamed_over)
         self.failure_status = 2 if argv[1:2] == ["answer"] else 1
 
 
 def answer_writer(tools, scratch):
     tree = run([tools.jury, "answer", TEST + "/input"], scratch).stdout
-    return Writer([tools.jury, "answer", TEST + "/input", "-o", TEST + "/answer"], {"answer": tree})
+    return Writer([tools.jury, "answer", TEST + "/input", "-o", TEST + "/answer"], {"answer": tree}, [TEST + "/answer"])
 
 
 def generator_writer(tools, scratch):
@@ -83,7 +87,10 @@ def generator_writer(tools, scratch):
     run(tools.generate(reference, SECOND_SEED), scratch)
     expected = {name: read(os.path.join(reference, name)) for name in ("input", "answer", "mst")}
     shutil.rmtree(reference)
-    return Writer(tools.generate(TEST, SECOND_SEED), expected)
+    # Each file into the test's new version beside it, which then takes the
+    # test's name at once.
+    version = TEST + ".XXXXXXXX.new"
+    return Writer(tools.generate(TEST, SECOND_SEED), expected, [TEST] + [version + "/" + name for name in expected])
 
 
 def run(argv, cwd, check=True):
@@ -246,6 +253,7 @@ def every_name_taken(make_writer):
 OPENED_DIRECTORY = re.compile(r'^\d+ +openat\(AT_FDCWD, "([^"]*)", [^)]*O_DIRECTORY[^)]*\) += (\d+)$')
 RENAMED = re.compile(r'^\d+ +rename(?:at2?)?\((?:AT_FDCWD, )?"[^"]*", (?:AT_FDCWD, )?"([^"]*)"(?:, \w+)?\) += 0$')
 FLUSHED = re.compile(r"^\d+ +fsync\((\d+)\) += 0$")
+RANDOM_PART = re.compile(r"\.[0-9a-f]{8}\.new")
 
 
 def directory_flushed(make_writer):
@@ -269,9 +277,11 @@ def directory_flushed(make_writer):
             elif FLUSHED.match(line) and FLUSHED.match(line).group(1) in directories:
                 flushed = directories.pop(FLUSHED.match(line).group(1))
                 unflushed = [name for name in unflushed if os.path.dirname(name) != flushed]
-        wanted = sorted("%s/%s" % (TEST, name) for name in writer.names)
-        if sorted(seen) != wanted:
-            problems.append("renamed over %r, expected %r" % (sorted(seen), wanted))
+        # The scratch folder's path and the random part of a name left out.
+        shown = sorted(RANDOM_PART.sub(".XXXXXXXX.new", os.path.relpath(name, scratch) if os.path.isabs(name) else name)
+                       for name in seen)
+        if shown != writer.renamed_over:
+            problems.append("renamed over %r, expected %r" % (shown, writer.renamed_over))
         for name in unflushed:
             problems.append("no fsync of %s after %s was renamed over" % (os.path.dirname(name), name))
         return problems
