@@ -19,6 +19,15 @@ answer is rejected with status 0; a cut input can end the run in status
 its first rewrite to after its last; afterwards the files are as before and
 nothing is left beside them.
 
+  test-reseeded      `mstgen` with another seed and with the test's own in
+                     turn, while CHECKERS_RESEEDED checkers judge a tree of
+                     the first seed's test (another than its answer, kept
+                     outside the folder): every verdict must be the one of
+                     the first seed's test or the one of the second's, never
+                     one of a task input judged against the other seed's
+                     answer (the outcomes of both mixes are judged first
+                     and must differ from those two)
+
 --shell-redirect rewrites the answer with `mstjury answer input > answer`,
 which empties the file first: the in-place writing the tools replace, for
 seeing the row fail. Point --generator at an mstgen that writes in place
@@ -28,6 +37,7 @@ The status is 1 when a row failed, else 0.
 """
 import argparse
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -41,6 +51,12 @@ ACCEPTED = "10 - Все гаразд".encode("cp1251") + b"\r\n"
 POINTS, EDGES, SEED = 4096, 300000, 5
 CHECKERS = 4
 REWRITES = 30
+
+
+RESEEDED = ["-n", "1500", "-m", "60000", "-c", "1000"]
+OTHER_SEED = 6
+CHECKERS_RESEEDED = 8
+RESEEDS = 120
 
 
 def generator_command(generator, folder):
@@ -80,6 +96,18 @@ def generator_writer(tools, folder):
     return generator_command(tools.generator, ".")
 
 
+def outcome(status, report):
+    """The verdict line on status 0, else the diagnostic's line that says why."""
+    lines = (report or b"").split(b"\r\n")
+    return status, (lines[0] if status == 0 else b"".join(lines[1:2])).decode("cp1251", "replace")
+
+
+def judged(tools, run_dir, files):
+    done = subprocess.run([tools.checker, "10"] + files, cwd=run_dir, stdin=subprocess.DEVNULL,
+                          capture_output=True, timeout=TIME_LIMIT)
+    return outcome(done.returncode, harness.report_bytes(run_dir) if done.returncode == 0 else done.stdout)
+
+
 class Counts:
     def __init__(self):
         self.lock = threading.Lock()
@@ -92,18 +120,17 @@ class Counts:
             if status == 0 and report == ACCEPTED:
                 self.accepted += 1
                 return
-            # The verdict line, or the diagnostic's line that says why.
-            lines = (report or b"").split(b"\r\n")
-            what = (lines[0] if status == 0 else b"".join(lines[1:2])).decode("cp1251", "replace")
-            self.other[(status, what)] = self.other.get((status, what), 0) + 1
+            what = outcome(status, report)
+            self.other[what] = self.other.get(what, 0) + 1
 
     def runs(self):
         return self.accepted + sum(self.other.values())
 
 
-def judge_until(stop, tools, folder, run_dir, counts, first_runs):
+def judge_until(stop, tools, folder, run_dir, counts, first_runs, output=None):
     """Judges until a run that began after STOP was set."""
-    argv = [tools.checker, "10"] + [os.path.join(folder, name) for name in ("input", "mst", "answer")]
+    argv = [tools.checker, "10", os.path.join(folder, "input"), output or os.path.join(folder, "mst"),
+            os.path.join(folder, "answer")]
     first = True
     while True:
         stopped = stop.is_set()
@@ -173,9 +200,84 @@ def rewrite_row(make_writer):
     return row
 
 
+def reseeded_generation(tools, folder, seed):
+    subprocess.run([tools.generator] + RESEEDED + ["-s", str(seed), "-o", "mst2", folder], check=True,
+                   stdout=subprocess.DEVNULL, timeout=TIME_LIMIT)
+
+
+def test_reseeded(tools, scratch):
+    """The first seed's test in test/, the second's in other/; the tree judged
+    is the first seed's mst2, kept beside them."""
+    problems = []
+    folder, other, probe = (os.path.join(scratch, name) for name in ("test", "other", "probe"))
+    for where, seed in ((folder, SEED), (other, OTHER_SEED)):
+        os.mkdir(where)
+        reseeded_generation(tools, where, seed)
+    output = os.path.join(scratch, "tree")
+    os.rename(os.path.join(folder, "mst2"), output)
+    os.mkdir(probe)
+    of = lambda where, name: os.path.join(where, name)  # noqa: E731
+    first = judged(tools, probe, [of(folder, "input"), output, of(folder, "answer")])
+    second = judged(tools, probe, [of(other, "input"), output, of(other, "answer")])
+    mixes = {judged(tools, probe, [of(folder, "input"), output, of(other, "answer")]),
+             judged(tools, probe, [of(other, "input"), output, of(folder, "answer")])}
+    shutil.rmtree(other)
+    if first != (0, ACCEPTED.rstrip(b"\r\n").decode("cp1251")):
+        return ["the first seed's own tree is not accepted: %r" % (first,)]
+    if first == second or mixes & {first, second}:
+        return ["a mix of the seeds' files cannot be told by its verdict: %r %r %r" % (first, second, mixes)]
+    before = harness.snapshot(folder)
+    seeds = [OTHER_SEED, SEED] * (RESEEDS // 2)
+    argv = lambda seed: [tools.generator] + RESEEDED + ["-s", str(seed), "."]  # noqa: E731
+    counts = Counts()
+    first_runs, stop, writes = threading.Barrier(CHECKERS_RESEEDED + 1), threading.Event(), []
+
+    def reseed(first_runs, stop):
+        try:
+            first_runs.wait(TIME_LIMIT)
+            for seed in seeds:
+                done = subprocess.run(argv(seed), cwd=folder, stdin=subprocess.DEVNULL, capture_output=True,
+                                      timeout=TIME_LIMIT)
+                writes.append((done.returncode, done.stderr[-300:]))
+        finally:
+            stop.set()
+
+    threads = [threading.Thread(target=guarded(reseed, first_runs, stop, problems), args=(first_runs, stop))]
+    for i in range(CHECKERS_RESEEDED):
+        run_dir = os.path.join(scratch, "run-%d" % i)
+        os.mkdir(run_dir)
+        threads.append(threading.Thread(target=guarded(judge_until, first_runs, stop, problems),
+                                        args=(stop, tools, folder, run_dir, counts, first_runs, output)))
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    failed_writes = [w for w in writes if w[0] != 0]
+    for status, err in failed_writes[:3]:
+        problems.append("a reseed ended in status %d: %r" % (status, err))
+    seen = dict(counts.other)
+    seen[first] = seen.get(first, 0) + counts.accepted
+    for what in (first, second):
+        if not seen.get(what):
+            problems.append("no run judged the %s seed's test" % ("first" if what == first else "second"))
+    for what, n in sorted(seen.items(), key=lambda item: -item[1]):
+        if what not in (first, second):
+            problems.append("%d runs: status %d, %r, of neither seed's test%s" %
+                            (n, what[0], what[1], " (a mix)" if what in mixes else ""))
+    harness.check_untouched(before, harness.snapshot(folder), problems, keep=())
+    left = sorted(set(os.listdir(scratch)) - {"test", "tree", "probe"} -
+                  {"run-%d" % i for i in range(CHECKERS_RESEEDED)})
+    if left:
+        problems.append("left beside the test: %s" % " ".join(left))
+    print("     %d runs: %d of the first seed's test, %d of the second's; %d reseeds, %d failed" %
+          (counts.runs(), seen.get(first, 0), seen.get(second, 0), len(writes), len(failed_writes)))
+    return problems
+
+
 ROWS = {
     "answer-rewritten": rewrite_row(answer_writer),
     "test-regenerated": rewrite_row(generator_writer),
+    "test-reseeded": test_reseeded,
 }
 
 
