@@ -36,11 +36,18 @@ and DIR/answer, a minimum spanning tree found by Kruskal. Each KIND adds the con
                 edges cheaper (the tree stays minimal) and gives one edge
                 the cost of the tree edge it replaces (appended as edge
                 NE+1 when the pair has no edge yet)
-Each file is written beside its name and then renamed over it, all of them
-once every one is written whole: a checker judging meanwhile reads an old
-file or a new one, each whole, never a part. Only a file, or nothing, under
-a name is replaced: a symbolic link, a directory, a pipe or a device is
-left as it was, and the run fails.
+Each file is written beside its name; once every one is written whole, a
+new version of DIR is made beside it (DIR's name, a dot, 8 random
+hexadecimal digits and ".new"), holding these files and a hard link of
+every other file of DIR, and on Linux it takes DIR's name at once, the old
+version then removed: a checker judging meanwhile reads the task input and
+the answer both of the old test or both of the new one, each whole. Where
+DIR's file system cannot exchange two names, and on Windows, each file is
+renamed over its name instead, so that a checker reads an old file or a
+new one, each whole, never a part (the run says so on standard error on
+Linux). Only a file, or nothing, under a name is replaced: a symbolic
+link, a directory, a pipe or a device there is left as it was, and the run
+fails; so does a run on Linux on a DIR that holds anything but files.
 Defaults: -n 10 -m min(2*POINTS, all pairs) -c 1000000000 -s 1. The same
 arguments always give the same files. Exit status 1 when a KIND cannot be
 made from the drawn graph (try another seed or cost range) or a file cannot
@@ -588,7 +595,7 @@ private:
         for (Writer& w : writers_) {
             if (!w.commit_as(platform::name_bytes(version / platform::file_path(name->c_str())))) {
                 std::error_code ignored;
-        fs::remove_all(version, ignored);
+                fs::remove_all(version, ignored);
                 given_up(w.why());
             }
             ++name;
@@ -626,7 +633,12 @@ private:
             std::snprintf(part, sizeof part, ".%08x.new", static_cast<unsigned>(random()));
             const fs::path version = folder.parent_path() / (folder.filename().native() + part);
             std::error_code e;
-            if (fs::create_directory(version, e)) return version;
+            if (fs::create_directory(version, e)) {
+                // The test's readers keep the rights they had on it.
+                fs::permissions(version, fs::status(folder, e).permissions(), e);
+                if (e) version_given_up(version, "its rights cannot be given to the new version: " + e.message());
+                return version;
+            }
             if (e)
                 given_up(dir_ + ": cannot be replaced: its new version cannot be made beside it: " + e.message() +
                          "; nothing was changed");
