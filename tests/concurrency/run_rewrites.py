@@ -27,13 +27,19 @@ nothing is left beside them.
                      one of a task input judged against the other seed's
                      answer (the outcomes of both mixes are judged first
                      and must differ from those two)
+  test-reseeded-between-opens
+                     one checker held up by strace as it opens the
+                     contestant output, its task input open by then, while
+                     the test is regenerated with the other seed: it must
+                     judge the second seed's test (needs strace, else
+                     skipped)
 
 --shell-redirect rewrites the answer with `mstjury answer input > answer`,
 which empties the file first: the in-place writing the tools replace, for
 seeing the row fail. Point --generator at an mstgen that writes in place
 for the same with the other row.
 
-The status is 1 when a row failed, else 0.
+The status is 1 when a row failed, 77 when every row was skipped, else 0.
 """
 import argparse
 import os
@@ -42,6 +48,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import harness  # noqa: E402
@@ -57,6 +64,7 @@ RESEEDED = ["-n", "1500", "-m", "60000", "-c", "1000"]
 OTHER_SEED = 6
 CHECKERS_RESEEDED = 8
 RESEEDS = 120
+HELD_UP_MICROSECONDS = 800000
 
 
 def generator_command(generator, folder):
@@ -205,10 +213,11 @@ def reseeded_generation(tools, folder, seed):
                    stdout=subprocess.DEVNULL, timeout=TIME_LIMIT)
 
 
-def test_reseeded(tools, scratch):
-    """The first seed's test in test/, the second's in other/; the tree judged
-    is the first seed's mst2, kept beside them."""
-    problems = []
+def two_seeds(tools, scratch):
+    """The first seed's test in test/ and the tree judged, the first seed's
+    mst2, beside it; the outcomes of judging it on the first seed's test, on
+    the second's, and on the two mixes of their files. A string says why
+    the row cannot be run."""
     folder, other, probe = (os.path.join(scratch, name) for name in ("test", "other", "probe"))
     for where, seed in ((folder, SEED), (other, OTHER_SEED)):
         os.mkdir(where)
@@ -223,12 +232,24 @@ def test_reseeded(tools, scratch):
              judged(tools, probe, [of(other, "input"), output, of(folder, "answer")])}
     shutil.rmtree(other)
     if first != (0, ACCEPTED.rstrip(b"\r\n").decode("cp1251")):
-        return ["the first seed's own tree is not accepted: %r" % (first,)]
+        return "the first seed's own tree is not accepted: %r" % (first,)
     if first == second or mixes & {first, second}:
-        return ["a mix of the seeds' files cannot be told by its verdict: %r %r %r" % (first, second, mixes)]
+        return "a mix of the seeds' files cannot be told by its verdict: %r %r %r" % (first, second, mixes)
+    return folder, output, first, second, mixes
+
+
+def reseed_command(tools, seed):
+    return [tools.generator] + RESEEDED + ["-s", str(seed), "."]
+
+
+def test_reseeded(tools, scratch):
+    problems = []
+    prepared = two_seeds(tools, scratch)
+    if isinstance(prepared, str):
+        return [prepared]
+    folder, output, first, second, mixes = prepared
     before = harness.snapshot(folder)
     seeds = [OTHER_SEED, SEED] * (RESEEDS // 2)
-    argv = lambda seed: [tools.generator] + RESEEDED + ["-s", str(seed), "."]  # noqa: E731
     counts = Counts()
     first_runs, stop, writes = threading.Barrier(CHECKERS_RESEEDED + 1), threading.Event(), []
 
@@ -236,7 +257,7 @@ def test_reseeded(tools, scratch):
         try:
             first_runs.wait(TIME_LIMIT)
             for seed in seeds:
-                done = subprocess.run(argv(seed), cwd=folder, stdin=subprocess.DEVNULL, capture_output=True,
+                done = subprocess.run(reseed_command(tools, seed), cwd=folder, stdin=subprocess.DEVNULL, capture_output=True,
                                       timeout=TIME_LIMIT)
                 writes.append((done.returncode, done.stderr[-300:]))
         finally:
@@ -274,10 +295,79 @@ def test_reseeded(tools, scratch):
     return problems
 
 
+def checker_of(tracer):
+    """The checker that strace (TRACER) runs, once it runs."""
+    for _ in range(TIME_LIMIT * 100):
+        try:
+            with open("/proc/%d/task/%d/children" % (tracer.pid, tracer.pid)) as f:
+                children = f.read().split()
+        except OSError:
+            children = []
+        if children:
+            return int(children[0])
+        time.sleep(0.01)
+    return None
+
+
+def held_names(pid):
+    names = []
+    for fd in os.listdir("/proc/%d/fd" % pid):
+        try:
+            names.append(os.readlink("/proc/%d/fd/%s" % (pid, fd)))
+        except OSError:
+            pass
+    return names
+
+
+def test_reseeded_between_opens(tools, scratch):
+    """The checker held up (strace) as it opens the contestant output, its
+    task input open by then, while the test is regenerated with the other
+    seed: it must judge the second seed's test, its input opened again."""
+    if shutil.which("strace") is None:
+        return None
+    prepared = two_seeds(tools, scratch)
+    if isinstance(prepared, str):
+        return [prepared]
+    folder, output, first, second, mixes = prepared
+    run_dir = os.path.join(scratch, "run")
+    os.mkdir(run_dir)
+    held_up = ["strace", "-f", "-qq", "-o", "/dev/null", "-P", output, "-e", "trace=openat",
+               "-e", "inject=openat:delay_exit=%d:when=1" % HELD_UP_MICROSECONDS]
+    argv = held_up + [tools.checker, "10", os.path.join(folder, "input"), output, os.path.join(folder, "answer")]
+    # LeakSanitizer, in a sanitized build, cannot look under ptrace.
+    env = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
+    tracer = subprocess.Popen(argv, cwd=run_dir, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, env=env)
+    problems = []
+    try:
+        checker = checker_of(tracer)
+        time.sleep(HELD_UP_MICROSECONDS / 4e6)
+        old_input = os.path.join(folder, "input")
+        opened = checker is not None and any(name == old_input for name in held_names(checker))
+        reseed = subprocess.run(reseed_command(tools, OTHER_SEED), cwd=folder, stdin=subprocess.DEVNULL,
+                                capture_output=True, timeout=TIME_LIMIT)
+        # The input opened before the reseed, of the old version, now removed.
+        stale = checker is not None and any(name.endswith("/input (deleted)") for name in held_names(checker))
+        stdout, _ = tracer.communicate(timeout=TIME_LIMIT)
+    finally:
+        if tracer.poll() is None:
+            tracer.kill()
+            tracer.wait()
+    if reseed.returncode != 0:
+        return ["the reseed ended in status %d: %r" % (reseed.returncode, reseed.stderr[-300:])]
+    if not (opened and stale):
+        return ["the reseed did not come between the opens of the input and the answer"]
+    got = outcome(tracer.returncode, harness.report_bytes(run_dir) if tracer.returncode == 0 else stdout)
+    if got != second:
+        problems.append("status %d, %r, not the second seed's verdict %r%s" %
+                        (got[0], got[1], second[1], " (a mix)" if got in mixes else ""))
+    return problems
+
+
 ROWS = {
     "answer-rewritten": rewrite_row(answer_writer),
     "test-regenerated": rewrite_row(generator_writer),
     "test-reseeded": test_reseeded,
+    "test-reseeded-between-opens": test_reseeded_between_opens,
 }
 
 
@@ -298,7 +388,11 @@ def main():
     with tempfile.TemporaryDirectory(prefix="mstcheck-rewrites-") as scratch:
         for name in options.rows or ROWS:
             with tempfile.TemporaryDirectory(dir=scratch) as row_scratch:
-                tally.record(name, ROWS[name](tools, row_scratch))
+                problems = ROWS[name](tools, row_scratch)
+                if problems is None:
+                    tally.skip(name, "no strace")
+                else:
+                    tally.record(name, problems)
     return tally.finish()
 
 
