@@ -631,7 +631,9 @@ private:
         for (int draw = 0; draw < 8; ++draw) {
             char part[16];
             std::snprintf(part, sizeof part, ".%08x.new", static_cast<unsigned>(random()));
-            const fs::path version = folder.parent_path() / (folder.filename().native() + part);
+            fs::path name = folder.filename();
+            name += part;
+            const fs::path version = folder.parent_path() / name;
             std::error_code e;
             if (fs::create_directory(version, e)) {
                 // The test's readers keep the rights they had on it.
