@@ -14,7 +14,7 @@ KILL = "kill"
 NO_NEW_TASKS = {"clone": KILL, "clone3": KILL, "fork": KILL, "vfork": KILL}
 # x86-64 system call numbers.
 NUMBERS = {"fcntl": 72, "flock": 73, "fstatfs": 138, "unlink": 87, "unlinkat": 263, "clone": 56, "fork": 57,
-           "vfork": 58, "clone3": 435}
+           "vfork": 58, "clone3": 435, "renameat2": 316}
 
 _AUDIT_ARCH_X86_64 = 0xC000003E
 _LD_W_ABS, _JEQ_K, _JGE_K, _RET_K = 0x20, 0x15, 0x35, 0x06

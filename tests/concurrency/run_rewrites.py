@@ -33,6 +33,13 @@ nothing is left beside them.
                      the test is regenerated with the other seed: it must
                      judge the second seed's test (needs strace, else
                      skipped)
+  test-reseeded-without-exchange
+                     `mstgen` with the other seed where the exchange of two
+                     names is refused (EINVAL, by a seccomp filter, as a
+                     file system without it does): the files take their
+                     names one by one, standard error says so, the jury's
+                     other file stays and nothing is left beside (x86-64,
+                     else skipped)
 
 --shell-redirect rewrites the answer with `mstjury answer input > answer`,
 which empties the file first: the in-place writing the tools replace, for
@@ -42,6 +49,7 @@ for the same with the other row.
 The status is 1 when a row failed, 77 when every row was skipped, else 0.
 """
 import argparse
+import errno
 import os
 import shutil
 import subprocess
@@ -52,6 +60,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import harness  # noqa: E402
+import seccomp  # noqa: E402
 
 TIME_LIMIT = 60
 ACCEPTED = "10 - Все гаразд".encode("cp1251") + b"\r\n"
@@ -363,11 +372,43 @@ def test_reseeded_between_opens(tools, scratch):
     return problems
 
 
+def test_reseeded_without_exchange(tools, scratch):
+    """mstgen where the system answers the exchange of two names with
+    EINVAL, as a file system without it does: the files take their names
+    one by one, standard error says so, and the jury's other files stay."""
+    if not seccomp.available():
+        return None
+    folder, other = os.path.join(scratch, "test"), os.path.join(scratch, "other")
+    for where, seed in ((folder, SEED), (other, OTHER_SEED)):
+        os.mkdir(where)
+        reseeded_generation(tools, where, seed)
+    with open(os.path.join(folder, "notes"), "wb") as f:
+        f.write(b"jury notes\n")
+    done = subprocess.run(reseed_command(tools, OTHER_SEED) + ["-o", "mst2"], cwd=folder, stdin=subprocess.DEVNULL,
+                          capture_output=True, timeout=TIME_LIMIT,
+                          preexec_fn=seccomp.installer({"renameat2": errno.EINVAL}))
+    problems = []
+    if done.returncode != 0:
+        problems.append("status %d: %r" % (done.returncode, done.stderr[-300:]))
+    if b"cannot exchange two folders: the files take their names one by one" not in done.stderr:
+        problems.append("standard error does not say that the files were replaced one by one: %r" % done.stderr)
+    for name in ("input", "answer", "mst2"):
+        with open(os.path.join(folder, name), "rb") as got, open(os.path.join(other, name), "rb") as wanted:
+            if got.read() != wanted.read():
+                problems.append("%s is not the other seed's" % name)
+    if sorted(os.listdir(folder)) != ["answer", "input", "mst2", "notes"]:
+        problems.append("the test holds %s" % " ".join(sorted(os.listdir(folder))))
+    if sorted(os.listdir(scratch)) != ["other", "test"]:
+        problems.append("left beside the test: %s" % " ".join(sorted(os.listdir(scratch))))
+    return problems
+
+
 ROWS = {
     "answer-rewritten": rewrite_row(answer_writer),
     "test-regenerated": rewrite_row(generator_writer),
     "test-reseeded": test_reseeded,
     "test-reseeded-between-opens": test_reseeded_between_opens,
+    "test-reseeded-without-exchange": test_reseeded_without_exchange,
 }
 
 
@@ -390,7 +431,7 @@ def main():
             with tempfile.TemporaryDirectory(dir=scratch) as row_scratch:
                 problems = ROWS[name](tools, row_scratch)
                 if problems is None:
-                    tally.skip(name, "no strace")
+                    tally.skip(name, "no strace, or no seccomp filter here")
                 else:
                     tally.record(name, problems)
     return tally.finish()
