@@ -610,10 +610,18 @@ private:
                          "mstgen: %s: the file system cannot exchange two folders: the files take their names one by "
                          "one, and a checker judging meanwhile may pair an old file with a new one\n",
                          dir_.c_str());
+            std::string replaced;
             for (const std::string& n : names_) {
                 std::error_code e;
                 fs::rename(version / platform::file_path(n.c_str()), folder / platform::file_path(n.c_str()), e);
-                if (e) version_given_up(version, n + " cannot be put in its place: " + e.message());
+                if (e && replaced.empty()) version_given_up(version, n + " cannot be put in its place: " + e.message());
+                if (e) {
+                    std::error_code ignored;
+                    fs::remove_all(version, ignored);
+                    fail(1, dir_ + ": " + n + " cannot be put in its place: " + e.message() + "; " + replaced +
+                                " replaced already, the rest not: run mstgen again");
+                }
+                replaced += (replaced.empty() ? "" : ", ") + n;
             }
         }
         // The old version, now under the new one's name.

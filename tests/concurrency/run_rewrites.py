@@ -40,6 +40,11 @@ nothing is left beside them.
                      names one by one, standard error says so, the jury's
                      other file stays and nothing is left beside (x86-64,
                      else skipped)
+  test-half-replaced-without-exchange
+                     the same, the answer's rename failing after the
+                     input's (strace): status 1, and standard error says
+                     that the input was replaced, not that nothing was
+                     changed (needs strace, else skipped)
 
 --shell-redirect rewrites the answer with `mstjury answer input > answer`,
 which empties the file first: the in-place writing the tools replace, for
@@ -403,12 +408,45 @@ def test_reseeded_without_exchange(tools, scratch):
     return problems
 
 
+def test_half_replaced_without_exchange(tools, scratch):
+    """The same, with the rename of the answer over its name failing (EIO,
+    strace) after the input's: the run fails and says that the input was
+    replaced, never that nothing was changed."""
+    if shutil.which("strace") is None:
+        return None
+    folder, other = os.path.join(scratch, "test"), os.path.join(scratch, "other")
+    for where, seed in ((folder, SEED), (other, OTHER_SEED)):
+        os.mkdir(where)
+        reseeded_generation(tools, where, seed)
+    old_answer = harness.report_bytes(folder, "answer")
+    # Renames: the input and the answer into the new version, then, the
+    # exchange refused, each over its name: the fourth is the answer's.
+    faults = ["strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=rename,renameat2", "-e",
+              "inject=renameat2:error=EINVAL", "-e", "inject=rename:error=EIO:when=4"]
+    done = subprocess.run(faults + reseed_command(tools, OTHER_SEED), cwd=folder, stdin=subprocess.DEVNULL,
+                          capture_output=True, timeout=TIME_LIMIT)
+    problems = []
+    if done.returncode != 1:
+        problems.append("status %d, expected 1" % done.returncode)
+    if b"answer cannot be put in its place: Input/output error; input replaced already" not in done.stderr or \
+            b"nothing was changed" in done.stderr:
+        problems.append("standard error does not say that the input was replaced: %r" % done.stderr)
+    if harness.report_bytes(folder, "input") != harness.report_bytes(other, "input"):
+        problems.append("the input is not the other seed's")
+    if harness.report_bytes(folder, "answer") != old_answer:
+        problems.append("the answer changed")
+    if sorted(os.listdir(scratch)) != ["other", "test"]:
+        problems.append("left beside the test: %s" % " ".join(sorted(os.listdir(scratch))))
+    return problems
+
+
 ROWS = {
     "answer-rewritten": rewrite_row(answer_writer),
     "test-regenerated": rewrite_row(generator_writer),
     "test-reseeded": test_reseeded,
     "test-reseeded-between-opens": test_reseeded_between_opens,
     "test-reseeded-without-exchange": test_reseeded_without_exchange,
+    "test-half-replaced-without-exchange": test_half_replaced_without_exchange,
 }
 
 
