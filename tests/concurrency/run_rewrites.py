@@ -309,6 +309,12 @@ def test_reseeded(tools, scratch):
     return problems
 
 
+def untraced_leaks():
+    """The environment for a run under strace: LeakSanitizer, in a sanitized
+    build, cannot look under ptrace and fails the run instead."""
+    return dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
+
+
 def checker_of(tracer):
     """The checker that strace (TRACER) runs, once it runs."""
     for _ in range(TIME_LIMIT * 100):
@@ -348,9 +354,8 @@ def test_reseeded_between_opens(tools, scratch):
     held_up = ["strace", "-f", "-qq", "-o", "/dev/null", "-P", output, "-e", "trace=openat",
                "-e", "inject=openat:delay_exit=%d:when=1" % HELD_UP_MICROSECONDS]
     argv = held_up + [tools.checker, "10", os.path.join(folder, "input"), output, os.path.join(folder, "answer")]
-    # LeakSanitizer, in a sanitized build, cannot look under ptrace.
-    env = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
-    tracer = subprocess.Popen(argv, cwd=run_dir, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, env=env)
+    tracer = subprocess.Popen(argv, cwd=run_dir, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              env=untraced_leaks())
     problems = []
     try:
         checker = checker_of(tracer)
@@ -424,7 +429,7 @@ def test_half_replaced_without_exchange(tools, scratch):
     faults = ["strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=rename,renameat2", "-e",
               "inject=renameat2:error=EINVAL", "-e", "inject=rename:error=EIO:when=4"]
     done = subprocess.run(faults + reseed_command(tools, OTHER_SEED), cwd=folder, stdin=subprocess.DEVNULL,
-                          capture_output=True, timeout=TIME_LIMIT)
+                          capture_output=True, timeout=TIME_LIMIT, env=untraced_leaks())
     problems = []
     if done.returncode != 1:
         problems.append("status %d, expected 1" % done.returncode)
