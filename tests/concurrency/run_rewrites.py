@@ -330,13 +330,23 @@ def checker_of(tracer):
 
 
 def held_names(pid):
+    """The files PID holds open; none once it has ended."""
     names = []
-    for fd in os.listdir("/proc/%d/fd" % pid):
+    try:
+        fds = os.listdir("/proc/%d/fd" % pid)
+    except OSError:
+        return names
+    for fd in fds:
         try:
             names.append(os.readlink("/proc/%d/fd/%s" % (pid, fd)))
         except OSError:
             pass
     return names
+
+
+# A loaded machine may let the held checker run on before the reseed comes
+# between its opens: such a try proves nothing either way, and is made again.
+BETWEEN_OPENS_TRIES = 5
 
 
 def test_reseeded_between_opens(tools, scratch):
@@ -345,6 +355,18 @@ def test_reseeded_between_opens(tools, scratch):
     seed: it must judge the second seed's test, its input opened again."""
     if shutil.which("strace") is None:
         return None
+    for attempt in range(BETWEEN_OPENS_TRIES):
+        attempt_scratch = os.path.join(scratch, "try-%d" % attempt)
+        os.mkdir(attempt_scratch)
+        problems = reseeded_between_opens(tools, attempt_scratch)
+        if problems is not None:
+            return problems
+    return ["in %d tries the reseed never came between the opens of the input and the answer" % BETWEEN_OPENS_TRIES]
+
+
+def reseeded_between_opens(tools, scratch):
+    """One try of test_reseeded_between_opens: its problems, or None when the
+    reseed did not come between the two opens."""
     prepared = two_seeds(tools, scratch)
     if isinstance(prepared, str):
         return [prepared]
@@ -374,7 +396,7 @@ def test_reseeded_between_opens(tools, scratch):
     if reseed.returncode != 0:
         return ["the reseed ended in status %d: %r" % (reseed.returncode, reseed.stderr[-300:])]
     if not (opened and stale):
-        return ["the reseed did not come between the opens of the input and the answer"]
+        return None
     got = outcome(tracer.returncode, harness.report_bytes(run_dir) if tracer.returncode == 0 else stdout)
     if got != second:
         problems.append("status %d, %r, not the second seed's verdict %r%s" %
