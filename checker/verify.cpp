@@ -22,14 +22,15 @@ void touch(std::uint16_t point) {
     state.U[point] = false;
 }
 
-// A listing past the contestant output's record on the streaming pass. The
-// count is wrong by then (more than LISTINGS_MAX listings, at most that
-// many wanted), so the verdict is the count's unless a later listing decides
+// The next listing lies past the contestant output's record on the
+// streaming pass. The count is wrong by then (more than LISTINGS_MAX
+// listings, at most that many wanted), so the verdict is the count's unless
+// a later listing decides
 // otherwise by what it alone shows: a read error, a number that is no edge,
 // or a check of the edge it names that stops the run. Neither the cost nor
 // the points touched can change it, and the cost total cannot overflow
 // first: NT does, after 2^31 - 1 listings, each below 2^31.
-bool past_the_record() { return state.listing_stops != nullptr && state.NT > LISTINGS_MAX; }
+bool past_the_record() { return state.listing_stops != nullptr && state.NT == LISTINGS_MAX; }
 
 // The listings past the record, each as its number is read with no error;
 // what they need of the state is held in registers meanwhile, and the
@@ -77,28 +78,30 @@ bool read_listing_past_the_record(ListingsPastTheRecord& judge) {
     return true;
 }
 
-// The listings after the first one past the record, to the end of the
-// list: the record's calls are all used, so the calls go to the file, the
-// plain numbers in place.
-void read_listings_past_the_record_by_steps() {
+// The listings past the record, to the end of the list: the record's calls
+// are all used, so the calls go to the file, the plain numbers in place.
+void read_listings_past_the_record_by_steps(std::int32_t first) {
     ListingsPastTheRecord judge;
+    judge(first);
     do textio::read_plain_numbers(state.F1, judge);
     while (read_listing_past_the_record(judge));
 }
 
 #if MSTCHECK_SSE2_LINES
-[[MSTCHECK_SSE2_TARGET]] void read_listings_past_the_record_sse2() {
+[[MSTCHECK_SSE2_TARGET]] void read_listings_past_the_record_sse2(std::int32_t first) {
     ListingsPastTheRecord judge;
+    judge(first);
     do textio::read_plain_numbers_sse2(state.F1, judge);
     while (read_listing_past_the_record(judge));
 }
 #endif
 
-void read_listings_past_the_record() {
+// FIRST, read with no error, and every listing after it.
+void read_listings_past_the_record(std::int32_t first) {
 #if MSTCHECK_SSE2_LINES
-    if (textio::fast::sse2::usable()) return read_listings_past_the_record_sse2();
+    if (textio::fast::sse2::usable()) return read_listings_past_the_record_sse2(first);
 #endif
-    read_listings_past_the_record_by_steps();
+    read_listings_past_the_record_by_steps(first);
 }
 
 void read_listed_edges() {
@@ -107,15 +110,14 @@ void read_listed_edges() {
     while (!state.output_calls.at_end_of_data(state.F1)) {
         const std::int32_t K = state.output_calls.read_signed(state.F1);
         if (textio::take_io_error() != 0) REP(rejection(VerdictKind::read_error));
+        if (past_the_record()) {
+            read_listings_past_the_record(K);
+            break;
+        }
         if (K <= 0 || K > state.NE) REP(rejection(VerdictKind::invalid_edge, verdict_number(K)));
         // K <= NE <= NE_MAX here: the graph reader stopped on any NE above
         // NE_MAX.
         if (__builtin_add_overflow(state.NT, 1, &state.NT)) textio::stop_overflow();
-        if (past_the_record()) {
-            if (listing_stops(state.listing_stops, K)) textio::stop_range();
-            read_listings_past_the_record();
-            break;
-        }
         const EDGE e = edge(K);
         if (e.W < 0) textio::stop_range();
         if (__builtin_add_overflow(state.W, static_cast<std::uint64_t>(e.W), &state.W)) textio::stop_overflow();
