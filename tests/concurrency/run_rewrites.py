@@ -191,6 +191,30 @@ def guarded(body, first_runs, stop, failures):
     return run
 
 
+def run_beside_checkers(writer, checkers, scratch, first_runs, stop, problems, judge_args):
+    """WRITER and CHECKERS threads of judge_until, each in a run directory of
+    its own under SCRATCH with the arguments JUDGE_ARGS(run_dir), to the end
+    of all."""
+    threads = [writer]
+    for i in range(checkers):
+        run_dir = os.path.join(scratch, "run-%d" % i)
+        os.mkdir(run_dir)
+        threads.append(threading.Thread(target=guarded(judge_until, first_runs, stop, problems),
+                                        args=judge_args(run_dir)))
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+
+
+def report_failed_writes(writes, what, problems):
+    """The writes that failed, the first three of them in PROBLEMS."""
+    failed = [w for w in writes if w[0] != 0]
+    for status, err in failed[:3]:
+        problems.append("a %s ended in status %d: %r" % (what, status, err))
+    return failed
+
+
 def rewrite_row(make_writer):
     def row(tools, scratch):
         problems = []
@@ -199,20 +223,11 @@ def rewrite_row(make_writer):
         before = harness.snapshot(folder)
         counts = Counts()
         first_runs, stop, writes = threading.Barrier(CHECKERS + 1), threading.Event(), []
-        threads = [threading.Thread(target=guarded(rewrite, first_runs, stop, problems),
-                                    args=(argv, folder, first_runs, stop, writes))]
-        for i in range(CHECKERS):
-            run_dir = os.path.join(scratch, "run-%d" % i)
-            os.mkdir(run_dir)
-            threads.append(threading.Thread(target=guarded(judge_until, first_runs, stop, problems),
-                                            args=(stop, tools, folder, run_dir, counts, first_runs)))
-        for t in threads:
-            t.start()
-        for t in threads:
-            t.join()
-        failed_writes = [w for w in writes if w[0] != 0]
-        for status, err in failed_writes[:3]:
-            problems.append("a rewrite ended in status %d: %r" % (status, err))
+        writer = threading.Thread(target=guarded(rewrite, first_runs, stop, problems),
+                                  args=(argv, folder, first_runs, stop, writes))
+        run_beside_checkers(writer, CHECKERS, scratch, first_runs, stop, problems,
+                            lambda run_dir: (stop, tools, folder, run_dir, counts, first_runs))
+        failed_writes = report_failed_writes(writes, "rewrite", problems)
         for (status, what), n in sorted(counts.other.items(), key=lambda item: -item[1]):
             problems.append("%d runs: status %d, %r" % (n, status, what))
         harness.check_untouched(before, harness.snapshot(folder), problems, keep=())
@@ -277,19 +292,10 @@ def test_reseeded(tools, scratch):
         finally:
             stop.set()
 
-    threads = [threading.Thread(target=guarded(reseed, first_runs, stop, problems), args=(first_runs, stop))]
-    for i in range(CHECKERS_RESEEDED):
-        run_dir = os.path.join(scratch, "run-%d" % i)
-        os.mkdir(run_dir)
-        threads.append(threading.Thread(target=guarded(judge_until, first_runs, stop, problems),
-                                        args=(stop, tools, folder, run_dir, counts, first_runs, output)))
-    for t in threads:
-        t.start()
-    for t in threads:
-        t.join()
-    failed_writes = [w for w in writes if w[0] != 0]
-    for status, err in failed_writes[:3]:
-        problems.append("a reseed ended in status %d: %r" % (status, err))
+    writer = threading.Thread(target=guarded(reseed, first_runs, stop, problems), args=(first_runs, stop))
+    run_beside_checkers(writer, CHECKERS_RESEEDED, scratch, first_runs, stop, problems,
+                        lambda run_dir: (stop, tools, folder, run_dir, counts, first_runs, output))
+    failed_writes = report_failed_writes(writes, "reseed", problems)
     seen = dict(counts.other)
     seen[first] = seen.get(first, 0) + counts.accepted
     for what in (first, second):
