@@ -4,9 +4,11 @@
 // system in UTF-16 (system_name.h), since the ANSI functions best-fit a
 // character the code page lacks to another name.
 //
-// Inputs are opened with read sharing only: other readers may hold the same
-// file at once, no writer may, and a file that another process holds open
-// for writing cannot be opened (a sharing violation, code 5). Within one run
+// Inputs are opened with read and delete sharing: other readers may hold
+// the same file at once, and a jury may rename over it or remove it
+// meanwhile, which leaves this handle reading the old file; no writer may,
+// and a file that another process holds open for writing cannot be opened
+// (a sharing violation, code 5). Within one run
 // a file is held once: a second open of the same file, by whatever name, is
 // refused (code 5), found by its volume serial number and 128-bit file id
 // (and, where the volume gives no serial, by the handles). Only a
@@ -15,9 +17,10 @@
 //
 // The report is always a file this run created: a reparse point (a symbolic
 // link, a junction) or a file with a second name under its name is refused;
-// otherwise a new file is created beside it with CREATE_NEW and no sharing
-// and then takes the report's name in place of whatever stands there, which
-// a read-only file, a directory or a file held open refuses.
+// otherwise a new file is created beside it with CREATE_NEW and no sharing,
+// under a name with a random part that no other writer holds, and then
+// takes the report's name in place of whatever stands there, which a
+// read-only file, a directory or a file held open refuses.
 #include "platform/platform.h"
 // The capture build keeps the functions marked MSTCHECK_SYSTEM as system_*.
 #include "platform/capture.h"
