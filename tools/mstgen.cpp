@@ -48,9 +48,10 @@ new one, each whole, never a part (the run says so on standard error on
 Linux). On Windows that is all or nothing: the old files are kept beside
 their names until every rename is done, a rename that a reader of the old
 file refuses is tried again for a few seconds, and when one still fails,
-the files renamed already get their old ones back. Only a file, or nothing, under a name is replaced: a symbolic
-link, a directory, a pipe or a device there is left as it was, and the run
-fails; so does a run on Linux on a DIR that holds anything but files.
+the files renamed already get their old ones back. Only a file, or
+nothing, under a name is replaced: a symbolic link, a directory, a pipe or
+a device there is left as it was, and the run fails; so does a run on
+Linux on a DIR that holds anything but files.
 Defaults: -n 10 -m min(2*POINTS, all pairs) -c 1000000000 -s 1. The same
 arguments always give the same files. Exit status 1 when a KIND cannot be
 made from the drawn graph (try another seed or cost range) or a file cannot
@@ -637,6 +638,7 @@ private:
     [[noreturn]] void roll_back(std::size_t done, std::vector<std::string>& kept, const Writer& failed) {
         std::vector<bool> still_new(names_.size());
         std::string put_back, left_new, recovery;
+        std::size_t put_back_count = 0;
         const auto listed = [](std::string& list, const std::string& item) {
             list += (list.empty() ? "" : ", ") + item;
         };
@@ -648,6 +650,7 @@ private:
                                               : platform::rename_over(kept[i].c_str(), path.c_str(), code);
             if (back) {
                 listed(put_back, path);
+                ++put_back_count;
             } else {
                 still_new[i] = true;
                 listed(left_new, path + " (" + (kept[i].empty() ? e.message() : jury::meaning_of(code)) + ")");
@@ -658,8 +661,11 @@ private:
         }
         remove_kept(kept);
         for (Writer& w : writers_) w.abandon();
-        if (left_new.empty())
-            fail(1, failed.why() + (put_back.empty() ? "" : " (" + put_back + ", replaced before it, put back as it was)"));
+        if (left_new.empty()) {
+            const char* const as = put_back_count == 1 ? ", replaced before it, put back as it was)"
+                                                       : ", replaced before it, put back as they were)";
+            fail(1, failed.why() + (put_back.empty() ? "" : " (" + put_back + as));
+        }
         std::string left_old;
         for (std::size_t i = 0; i < names_.size(); ++i)
             if (!still_new[i]) listed(left_old, path_of(names_[i]));
