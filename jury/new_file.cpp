@@ -19,6 +19,7 @@ std::string refusal_to_replace(const std::string& name) {
 
 bool NewFile::failed(const std::string& reason) {
     abandon();
+    reason_ = reason;
     why_ = shown_name(name_) + ": cannot be written: " + reason + "; nothing was changed";
     return false;
 }

@@ -47,6 +47,8 @@ public:
     const char* beside() const { return replacement_.beside; }
     // "NAME: cannot be written: REASON; nothing was changed".
     const std::string& why() const { return why_; }
+    // REASON alone, for a caller that tells more of the run than this file.
+    const std::string& reason() const { return reason_; }
 
 private:
     bool failed(const std::string& reason);
@@ -55,6 +57,7 @@ private:
     std::string name_;
     std::string committed_as_;
     std::string why_;
+    std::string reason_;
     bool begun_ = false;
 };
 

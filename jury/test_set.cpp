@@ -46,14 +46,39 @@ std::string inside(const std::string& folder, const fs::path& entry) {
     return folder + (ends_in_separator ? "" : "/") + platform::name_bytes(entry);
 }
 
+// The folder's entries that are folders, by their names' bytes.
+std::set<std::string> folders_in(const std::string& folder) {
+    std::set<std::string> folders;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(platform::file_path(folder.c_str()), error)) {
+        std::error_code ignored;
+        if (entry.is_directory(ignored) && !entry.is_symlink(ignored))
+            folders.insert(platform::name_bytes(entry.path().filename()));
+    }
+    return folders;
+}
+
+// The test folder whose new version mstgen made beside it (NAME, a dot,
+// random hexadecimal digits and ".new", a folder beside the folder NAME)
+// and left there when it was killed; empty when ENTRY is none.
+std::string version_left_of(const std::string& entry, const std::set<std::string>& folders) {
+    if (entry.size() <= platform::REPLACEMENT_ENDING.size() + 1) return "";
+    const std::size_t ending = entry.rfind('.', entry.size() - platform::REPLACEMENT_ENDING.size() - 1);
+    if (ending == std::string::npos || ending == 0) return "";
+    const std::string base = entry.substr(0, ending);
+    return folders.count(base) != 0 && platform::is_replacement_of(entry, base) ? base : "";
+}
+
 }  // namespace
 
 std::vector<Test> tests_in(const std::string& folder) {
     std::vector<Test> tests;
     std::set<std::string> pairs;  // NAME, of NAME.in or NAME.ans
+    const std::set<std::string> folders = folders_in(folder);
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(platform::file_path(folder.c_str()), error)) {
         const fs::path& p = entry.path();
+        if (!version_left_of(platform::name_bytes(p.filename()), folders).empty()) continue;
         if (holds_a_test(entry)) {
             const std::string name = inside(folder, p.filename());
             tests.push_back({name, name + "/input", name + "/answer"});
@@ -145,11 +170,51 @@ std::vector<std::string> leftover_warnings(const Test& t) {
     return lines;
 }
 
+// A version of a test folder that mstgen left beside it, and the folder.
+struct LeftVersion {
+    std::string version;
+    std::string of;
+};
+
+// The folder's leftover versions of test folders, by name: no tests of
+// their own, whatever they hold.
+std::vector<LeftVersion> versions_left_in(const std::string& folder) {
+    std::vector<LeftVersion> left;
+    const std::set<std::string> folders = folders_in(folder);
+    for (const std::string& name : folders) {
+        const std::string base = version_left_of(name, folders);
+        if (!base.empty()) left.push_back({inside(folder, platform::file_path(name.c_str())),
+                                           inside(folder, platform::file_path(base.c_str()))});
+    }
+    return left;
+}
+
+std::string version_warning(const LeftVersion& v) {
+    return shown_name(v.version) +
+           ": warning: a new version of the test folder that mstgen left when it was killed; nothing reads it, "
+           "it is no test and is not validated, and it can be removed";
+}
+
+// The warnings of the versions left beside test T, taken from LEFT.
+std::vector<std::string> version_warnings(const Test& t, std::vector<LeftVersion>& left) {
+    std::vector<std::string> lines;
+    for (auto v = left.begin(); v != left.end();) {
+        if (v->of != t.name) {
+            ++v;
+            continue;
+        }
+        lines.push_back(version_warning(*v));
+        v = left.erase(v);
+    }
+    return lines;
+}
+
 }  // namespace
 
 int validate_set(const char* folder) {
     const std::vector<Test> tests = tests_in(folder);
     if (tests.empty()) return no_tests(folder);
+    std::vector<LeftVersion> versions = versions_left_in(folder);
     std::vector<int> statuses;
     for (const Test& t : tests) {
         Outcome outcome{2, "not validated: " + std::string(LONG_NAME), {}};
@@ -157,9 +222,13 @@ int validate_set(const char* folder) {
         std::printf("%s: %s\n", shown_name(t.name).c_str(), outcome.verdict.c_str());
         print_indented(outcome.lines);
         print_indented(leftover_warnings(t));
+        print_indented(version_warnings(t, versions));
         statuses.push_back(outcome.status);
         if (output_lost()) return 2;
     }
+    // Versions of folders that hold no test (a first run killed before the
+    // exchange leaves its folder empty).
+    for (const LeftVersion& v : versions) std::printf("%s\n", version_warning(v).c_str());
     static const char* const WORDS[3] = {"sound", "not sound", "not validated"};
     std::printf("%s\n", summary(statuses, "test", WORDS).c_str());
     return worst(statuses);

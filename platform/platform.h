@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -87,6 +88,12 @@ std::filesystem::path file_path(const char* name);
 // the bytes that program_arguments gives.
 std::string name_bytes(const std::filesystem::path& name);
 
+// NAME opened for reading as a C stream, by its exact name as file_path
+// gives it; null when it cannot be. No lock, no look: for a file that was
+// just read through open_for_reading and is read again by a reader that
+// takes a stream.
+std::FILE* open_stream(const char* name);
+
 // True when NAME is an existing entry other than a directory, and when the
 // system lacks the memory to tell: the open that follows meets the shortage.
 bool file_exists(const char* name);
@@ -142,6 +149,21 @@ bool begin_replacement(const char* name, Replacement& r, std::uint16_t& code);
 bool commit_replacement(Replacement& r, std::uint16_t& code);
 // Removes the new file; NAME is left as it was.
 void abandon_replacement(Replacement& r);
+// Renames FROM over TO, a name beside it, as a commit does: on Windows a
+// rename that a file held open under TO refuses is tried again for a few
+// seconds, since a reader may let go, and where the system can, it replaces
+// a file that readers hold with delete sharing (as the checker holds its
+// inputs) and they read the old file to its end. False with CODE, both
+// names left as they were.
+bool rename_over(const char* from, const char* to, std::uint16_t& code);
+// Gives the file under NAME a second name beside it, KEPT, drawn as a new
+// file's is (replacement_name.h), so that it outlasts a rename over NAME
+// and can be renamed back: a hard link (on Windows a copy where the file
+// system has no links). On Windows the file must admit a rename over it
+// first: a reader that holds it without delete sharing, which would refuse
+// the rename, is waited for a few seconds and then refuses this. False with
+// CODE, nothing made.
+bool keep_beside(const char* name, char (&kept)[REPLACEMENT_NAME_BYTES], std::uint16_t& code);
 
 // A test folder replaced whole: the two folders ONE and OTHER, beside each
 // other, exchange their names at once, so that a reader sees either the

@@ -218,6 +218,8 @@ std::filesystem::path file_path(const char* name) { return name; }
 
 std::string name_bytes(const std::filesystem::path& name) { return name.string(); }
 
+std::FILE* open_stream(const char* name) { return std::fopen(name, "rb"); }
+
 #if defined(MSTCHECK_CAPTURE)
 std::int32_t system_command_argument_count() { return argument_count > 1 ? argument_count - 1 : 0; }
 #endif
@@ -630,17 +632,41 @@ bool begin_replacement(const char* name, Replacement& r, std::uint16_t& code) {
     return false;
 }
 
+bool rename_over(const char* from, const char* to, std::uint16_t& code) {
+    if (rename(from, to) == 0) {
+        flush_directory_of(to);
+        return true;
+    }
+    code = code_from_errno(errno, to);
+    return false;
+}
+
+bool keep_beside(const char* name, char (&kept)[REPLACEMENT_NAME_BYTES], std::uint16_t& code) {
+    for (int draw = 0; draw < REPLACEMENT_DRAWS; ++draw) {
+        std::uint32_t random = 0;
+        if (!draw_random(random, code)) return false;
+        if (!replacement_name(name, random, kept, sizeof kept)) {
+            code = io::PATH_NOT_FOUND;
+            return false;
+        }
+        if (link(name, kept) == 0) return true;
+        if (errno != EEXIST) {
+            code = code_from_errno(errno, name);
+            return false;
+        }
+    }
+    code = io::ACCESS_DENIED;
+    return false;
+}
+
 bool commit_replacement(Replacement& r, std::uint16_t& code) {
     const int fd = static_cast<int>(r.handle);
     const bool flushed = fsync(fd) == 0;
     const int flush_error = errno;
     const bool closed = ::close(fd) == 0;
     r.handle = NO_HANDLE;
-    if (flushed && closed && rename(r.beside, r.name) == 0) {
-        flush_directory_of(r.name);
-        return true;
-    }
-    code = code_from_errno(!flushed ? flush_error : errno, r.name);
+    if (flushed && closed && rename_over(r.beside, r.name, code)) return true;
+    if (!flushed || !closed) code = code_from_errno(!flushed ? flush_error : errno, r.name);
     unlink(r.beside);
     return false;
 }

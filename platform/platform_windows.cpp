@@ -4,9 +4,11 @@
 // system in UTF-16 (system_name.h), since the ANSI functions best-fit a
 // character the code page lacks to another name.
 //
-// Inputs are opened with read sharing only: other readers may hold the same
-// file at once, no writer may, and a file that another process holds open
-// for writing cannot be opened (a sharing violation, code 5). Within one run
+// Inputs are opened with read and delete sharing: other readers may hold
+// the same file at once, and a jury may rename over it or remove it
+// meanwhile, which leaves this handle reading the old file; no writer may,
+// and a file that another process holds open for writing cannot be opened
+// (a sharing violation, code 5). Within one run
 // a file is held once: a second open of the same file, by whatever name, is
 // refused (code 5), found by its volume serial number and 128-bit file id
 // (and, where the volume gives no serial, by the handles). Only a
@@ -15,9 +17,10 @@
 //
 // The report is always a file this run created: a reparse point (a symbolic
 // link, a junction) or a file with a second name under its name is refused;
-// otherwise a new file is created beside it with CREATE_NEW and no sharing
-// and then takes the report's name in place of whatever stands there, which
-// a read-only file, a directory or a file held open refuses.
+// otherwise a new file is created beside it with CREATE_NEW and no sharing,
+// under a name with a random part that no other writer holds, and then
+// takes the report's name in place of whatever stands there, which a
+// read-only file, a directory or a file held open refuses.
 #include "platform/platform.h"
 // The capture build keeps the functions marked MSTCHECK_SYSTEM as system_*.
 #include "platform/capture.h"
@@ -27,6 +30,8 @@
 #include "platform/system_name.h"
 
 #include <cstddef>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
@@ -276,6 +281,8 @@ std::string name_bytes(const std::filesystem::path& name) {
     return std::string(word_bytes.bytes, static_cast<std::size_t>(n));
 }
 
+std::FILE* open_stream(const char* name) { return _wfopen(WideName(name).get(), L"rb"); }
+
 std::vector<std::string> program_arguments(int, char**) {
     std::vector<std::string> arguments;
     for (const WCHAR* p = next_word(GetCommandLineW(), word); p != nullptr; p = next_word(p, word)) {
@@ -436,9 +443,12 @@ Handle MSTCHECK_SYSTEM(open_for_reading)(const char* name, std::uint16_t& code) 
     const WideName system_name(name);
     if (!looks_readable(system_name, code)) return NO_HANDLE;
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    // The plain checker shares a file with readers only; a judge may keep
-    // its own handles open with any rights.
-    constexpr DWORD SHARING = JUDGE_OWNS_FILES ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ;
+    // The plain checker shares a file with readers and with a rename or a
+    // delete of its name, never with a writer: a jury that replaces the
+    // test meanwhile takes the name, and this handle reads the old file to
+    // its end. A judge may keep its own handles open with any rights.
+    constexpr DWORD SHARING = JUDGE_OWNS_FILES ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE
+                                               : FILE_SHARE_READ | FILE_SHARE_DELETE;
     const HANDLE h = CreateFileW(system_name.get(), GENERIC_READ, SHARING, &inheritable, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
@@ -470,93 +480,23 @@ namespace {
 
 // Looked at before anything is created, through a handle that asks for no
 // access and so is refused by no other handle's sharing: a link, a second
-// name, a directory or a read-only file under the name is never replaced
-// (the replacing rename itself would refuse the last two on Windows, not
-// under wine). A name that cannot be opened so is left to the rename, which
-// gives its own code.
-bool refuses_replacement(const SystemName& name) {
-    const HANDLE h = CreateFileA(name.get(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+// name, a directory, a read-only file or a file this run reads under the
+// name is never replaced (the replacing rename itself would refuse the
+// directory, the read-only file and any file held open on Windows, not all
+// of them under wine). A name that cannot be opened so is left to the
+// rename, which gives its own code.
+bool refuses_replacement(const WideName& name) {
+    const HANDLE h = CreateFileW(name.get(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     constexpr DWORD KEPT = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY;
     BY_HANDLE_FILE_INFORMATION info;
-    const bool refused =
-        !GetFileInformationByHandle(h, &info) || (info.dwFileAttributes & KEPT) != 0 || info.nNumberOfLinks > 1;
+    FileIdentity identity;
+    const bool refused = !GetFileInformationByHandle(h, &info) || (info.dwFileAttributes & KEPT) != 0 ||
+                         info.nNumberOfLinks > 1 || (identity_of(h, identity) && held.holds(identity));
     CloseHandle(h);
     return refused;
 }
-
-}  // namespace
-
-namespace {
-
-// The new report's first name: the report's own with the process number
-// after it, so that checkers in one directory never share it.
-SystemName name_beside(const char* report) {
-    char name[NAME_BYTES];
-    std::size_t n = 0;
-    for (; n < NAME_BYTES - 16 && report[n] != '\0'; ++n) name[n] = report[n];
-    name[n++] = '.';
-    char digits[10];
-    std::size_t count = 0;
-    for (DWORD id = GetCurrentProcessId(); count == 0 || id != 0; id /= 10)
-        digits[count++] = static_cast<char>('0' + id % 10);
-    while (count > 0) name[n++] = digits[--count];
-    for (const char c : {'.', 'n', 'e', 'w', '\0'}) name[n++] = c;
-    return SystemName(name);
-}
-
-// Gives the new file the report's name in place of whatever stands under
-// it, through the file's own handle. The name alone changes hands: a file
-// under it that existed before is never opened, and under wine, where a
-// host symbolic link is no reparse point, the file it points to is not
-// touched, as a delete by name would touch it.
-bool take_name(HANDLE h, const SystemName& report) {
-    constexpr int NAME_CHARS = static_cast<int>(NAME_BYTES);
-    alignas(FILE_RENAME_INFO) unsigned char bytes[sizeof(FILE_RENAME_INFO) + NAME_CHARS * sizeof(WCHAR)] = {};
-    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(bytes);
-    rename->ReplaceIfExists = TRUE;
-    const int chars = MultiByteToWideChar(CP_ACP, 0, report.get(), -1, rename->FileName, NAME_CHARS);
-    if (chars <= 1) return false;
-    rename->FileNameLength = static_cast<DWORD>((chars - 1) * sizeof(WCHAR));
-    return SetFileInformationByHandle(h, FileRenameInfo, rename, sizeof bytes);
-}
-
-// A new file that could not take the report's name goes again.
-void discard(HANDLE h) {
-    FILE_DISPOSITION_INFO dispose{TRUE};
-    SetFileInformationByHandle(h, FileDispositionInfo, &dispose, sizeof dispose);
-    CloseHandle(h);
-}
-
-}  // namespace
-
-Handle create_for_writing(const char* name, std::uint16_t& code) {
-    const SystemName system_name(name);
-    if (refuses_replacement(system_name)) {
-        code = io::ACCESS_DENIED;
-        return NO_HANDLE;
-    }
-    const SystemName new_name = name_beside(system_name.get());
-    const HANDLE h = CreateFileA(new_name.get(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
-        code = error == ERROR_FILE_EXISTS ? io::ACCESS_DENIED : code_from_error(error);
-        return NO_HANDLE;
-    }
-    // A read-only file, a directory or a file held open under the name
-    // refuses to be replaced.
-    if (!take_name(h, system_name)) {
-        code = last_error_code();
-        discard(h);
-        if (code == 0) code = io::ACCESS_DENIED;
-        return NO_HANDLE;
-    }
-    return reinterpret_cast<Handle>(h);
-}
-
-namespace {
 
 bool draw_random(std::uint32_t& random, std::uint16_t& code) {
     const NTSTATUS status =
@@ -566,50 +506,217 @@ bool draw_random(std::uint32_t& random, std::uint16_t& code) {
     return false;
 }
 
+// A name beside NAME with a random part (replacement_name.h) in BESIDE;
+// false with CODE when there is no random number or the name is too long
+// (code 3).
+bool draw_name_beside(const char* name, char (&beside)[REPLACEMENT_NAME_BYTES], std::uint16_t& code) {
+    std::uint32_t random = 0;
+    if (!draw_random(random, code)) return false;
+    // Composed from NAME itself, whose system name is cut at NAME_BYTES.
+    char composed[NAME_BYTES];
+    if (!replacement_name(name, random, composed, sizeof composed)) {
+        code = io::PATH_NOT_FOUND;
+        return false;
+    }
+    const SystemName separated(composed);
+    std::size_t n = 0;
+    for (; separated.get()[n] != '\0'; ++n) beside[n] = separated.get()[n];
+    beside[n] = '\0';
+    return true;
+}
+
+// A new file beside NAME (replacement_name.h), created exclusively with
+// ACCESS and no sharing, its name in BESIDE; a name taken (a leftover of a
+// killed writer, another writer's new file) is drawn again. NO_HANDLE with
+// CODE when it cannot be made: a name too long is code 3, a name taken at
+// every draw code 5.
+HANDLE create_beside(const char* name, DWORD access, char (&beside)[REPLACEMENT_NAME_BYTES], std::uint16_t& code) {
+    for (int draw = 0; draw < REPLACEMENT_DRAWS; ++draw) {
+        if (!draw_name_beside(name, beside, code)) return INVALID_HANDLE_VALUE;
+        const HANDLE h = CreateFileW(WideName(beside).get(), access, 0, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (h != INVALID_HANDLE_VALUE) return h;
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS) {
+            code = code_from_error(error);
+            return INVALID_HANDLE_VALUE;
+        }
+    }
+    code = io::ACCESS_DENIED;
+    return INVALID_HANDLE_VALUE;
+}
+
+// The rename info of NAME's full path, for SetFileInformationByHandle.
+struct RenameInfo {
+    alignas(FILE_RENAME_INFO) unsigned char bytes[sizeof(FILE_RENAME_INFO) + WIDE_NAME_UNITS * sizeof(WCHAR)];
+    DWORD size = 0;
+};
+
+bool rename_info_of(const WCHAR* name, RenameInfo& info) {
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(info.bytes);
+    *rename = {};
+    const DWORD units = GetFullPathNameW(name, WIDE_NAME_UNITS, rename->FileName, nullptr);
+    if (units == 0 || units >= WIDE_NAME_UNITS) return false;
+    rename->FileNameLength = units * sizeof(WCHAR);
+    info.size = static_cast<DWORD>(sizeof(FILE_RENAME_INFO) + units * sizeof(WCHAR));
+    return true;
+}
+
+// Gives the file of H the name TO in place of whatever stands there,
+// through the file's own handle, so that the name alone changes hands: a
+// file under it that existed before is never opened, and under wine, where
+// a host symbolic link is no reparse point, the file it points to is not
+// touched, as a delete by name would touch it. The classic rename, which a
+// file held open by anyone refuses (the report's rule); with PAST_READERS
+// the rename of POSIX semantics first (Windows 10 1809 and later, on NTFS),
+// which replaces a file that readers hold open with delete sharing, as the
+// checker holds its inputs, and they go on reading the old file to its end.
+// Where that rename is not there (older systems, other file systems, wine
+// 8, which refuses any rename over a file that is open) the classic one is
+// all there is.
+bool take_name(HANDLE h, const WCHAR* to, bool past_readers) {
+    // Windows 10's values; the headers give them names only for a later
+    // _WIN32_WINNT than the build's, whose programs run on older systems.
+    constexpr auto RENAME_INFO_EX = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+    constexpr DWORD REPLACE_IF_EXISTS = 0x1;
+    constexpr DWORD POSIX_SEMANTICS = 0x2;
+    static RenameInfo info;
+    if (!rename_info_of(to, info)) return false;
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(info.bytes);
+    if (past_readers) {
+        // The flags take the place of ReplaceIfExists, its first member.
+        constexpr DWORD flags = REPLACE_IF_EXISTS | POSIX_SEMANTICS;
+        std::memcpy(info.bytes, &flags, sizeof flags);
+        if (SetFileInformationByHandle(h, RENAME_INFO_EX, rename, info.size)) return true;
+        constexpr DWORD none = 0;
+        std::memcpy(info.bytes, &none, sizeof none);
+    }
+    rename->ReplaceIfExists = TRUE;
+    return SetFileInformationByHandle(h, FileRenameInfo, rename, info.size);
+}
+
+// A reader may let go of a file soon: a rename that a held file refuses is
+// tried again for a while before it counts as failed.
+constexpr DWORD RENAME_TRIES = 60;
+constexpr DWORD RENAME_PAUSE_MS = 50;
+
+bool refused_by_a_holder(DWORD error) { return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION; }
+
+bool take_name_retried(HANDLE h, const WCHAR* to) {
+    for (DWORD attempt = 1;; ++attempt) {
+        if (take_name(h, to, true)) return true;
+        const DWORD error = GetLastError();
+        if (attempt == RENAME_TRIES || !refused_by_a_holder(error)) return false;
+        Sleep(RENAME_PAUSE_MS);
+        SetLastError(error);
+    }
+}
+
+// NAME opened for a rename over it, as the rename would open it: a reader
+// that holds it without delete sharing refuses, and is waited for.
+HANDLE open_for_rename_over(const WCHAR* name) {
+    for (DWORD attempt = 1;; ++attempt) {
+        const HANDLE h = CreateFileW(name, DELETE | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (h != INVALID_HANDLE_VALUE) return h;
+        const DWORD error = GetLastError();
+        if (attempt == RENAME_TRIES || !refused_by_a_holder(error)) return h;
+        Sleep(RENAME_PAUSE_MS);
+        SetLastError(error);
+    }
+}
+
+// A new file that could not take the report's name goes again.
+void discard(HANDLE h) {
+    FILE_DISPOSITION_INFO dispose{TRUE};
+    SetFileInformationByHandle(h, FileDispositionInfo, &dispose, sizeof dispose);
+    CloseHandle(h);
+}
+
+// The report's new file, beside it until it takes the report's name.
+char report_beside[REPLACEMENT_NAME_BYTES];
+
 }  // namespace
+
+Handle create_for_writing(const char* name, std::uint16_t& code) {
+    const WideName report(name);
+    if (refuses_replacement(report)) {
+        code = io::ACCESS_DENIED;
+        return NO_HANDLE;
+    }
+    const HANDLE h = create_beside(name, GENERIC_WRITE | DELETE, report_beside, code);
+    if (h == INVALID_HANDLE_VALUE) return NO_HANDLE;
+    // A read-only file, a directory or a file held open under the name
+    // refuses to be replaced, at once: the checker waits for no one.
+    if (!take_name(h, report.get(), false)) {
+        code = last_error_code();
+        discard(h);
+        if (code == 0) code = io::ACCESS_DENIED;
+        return NO_HANDLE;
+    }
+    return reinterpret_cast<Handle>(h);
+}
 
 bool begin_replacement(const char* name, Replacement& r, std::uint16_t& code) {
     r.name = name;
     r.handle = NO_HANDLE;
-    for (int draw = 0; draw < REPLACEMENT_DRAWS; ++draw) {
-        std::uint32_t random = 0;
-        if (!draw_random(random, code)) return false;
-        // Composed from NAME itself, whose system name is cut at NAME_BYTES.
-        char composed[NAME_BYTES];
-        if (!replacement_name(name, random, composed, sizeof composed)) {
-            code = io::PATH_NOT_FOUND;
-            return false;
-        }
-        const SystemName beside(composed);
-        std::size_t n = 0;
-        for (; beside.get()[n] != '\0'; ++n) r.beside[n] = beside.get()[n];
-        r.beside[n] = '\0';
-        const HANDLE h = CreateFileW(WideName(r.beside).get(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-        if (h != INVALID_HANDLE_VALUE) {
-            r.handle = reinterpret_cast<Handle>(h);
-            return true;
-        }
-        const DWORD error = GetLastError();
-        if (error != ERROR_FILE_EXISTS) {
-            code = code_from_error(error);
-            return false;
-        }
+    const HANDLE h = create_beside(name, GENERIC_WRITE, r.beside, code);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    r.handle = reinterpret_cast<Handle>(h);
+    return true;
+}
+
+bool keep_beside(const char* name, char (&kept)[REPLACEMENT_NAME_BYTES], std::uint16_t& code) {
+    const WideName old(name);
+    // Held while the second name is made, so that no reader that would
+    // refuse the rename comes in meanwhile.
+    const HANDLE h = open_for_rename_over(old.get());
+    if (h == INVALID_HANDLE_VALUE) {
+        code = last_error_code();
+        return false;
     }
+    bool made = false;
     code = io::ACCESS_DENIED;
-    return false;
+    for (int draw = 0; !made && draw < REPLACEMENT_DRAWS; ++draw) {
+        if (!draw_name_beside(name, kept, code)) break;
+        const WideName second(kept);
+        made = CreateHardLinkW(second.get(), old.get(), nullptr) || CopyFileW(old.get(), second.get(), TRUE);
+        const DWORD error = GetLastError();
+        if (!made && error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+            code = code_from_error(error);
+            break;
+        }
+        code = io::ACCESS_DENIED;
+    }
+    CloseHandle(h);
+    return made;
+}
+
+bool rename_over(const char* from, const char* to, std::uint16_t& code) {
+    const HANDLE h = CreateFileW(WideName(from).get(), DELETE | SYNCHRONIZE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        code = last_error_code();
+        return false;
+    }
+    const bool renamed = take_name_retried(h, WideName(to).get());
+    if (!renamed) code = last_error_code();
+    CloseHandle(h);
+    return renamed;
 }
 
 bool commit_replacement(Replacement& r, std::uint16_t& code) {
     const HANDLE h = reinterpret_cast<HANDLE>(r.handle);
     const bool flushed = FlushFileBuffers(h);
+    const DWORD flush_error = GetLastError();
     const bool closed = CloseHandle(h);
     r.handle = NO_HANDLE;
-    if (flushed && closed &&
-        MoveFileExW(WideName(r.beside).get(), WideName(r.name).get(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return true;
-    code = last_error_code();
+    // Closed before the rename: a checker may open the new file the moment
+    // it takes the name, and this handle shares nothing.
+    if (flushed && closed && rename_over(r.beside, r.name, code)) return true;
+    if (!flushed) code = code_from_error(flush_error);
+    if (flushed && !closed) code = last_error_code();
     DeleteFileW(WideName(r.beside).get());
     return false;
 }

@@ -45,13 +45,18 @@ the answer both of the old test or both of the new one, each whole. Where
 DIR's file system cannot exchange two names, and on Windows, each file is
 renamed over its name instead, so that a checker reads an old file or a
 new one, each whole, never a part (the run says so on standard error on
-Linux). Only a file, or nothing, under a name is replaced: a symbolic
-link, a directory, a pipe or a device there is left as it was, and the run
-fails; so does a run on Linux on a DIR that holds anything but files.
+Linux). On Windows that is all or nothing: the old files are kept beside
+their names until every rename is done, a rename that a reader of the old
+file refuses is tried again for a few seconds, and when one still fails,
+the files renamed already get their old ones back. Only a file, or
+nothing, under a name is replaced: a symbolic link, a directory, a pipe or
+a device there is left as it was, and the run fails; so does a run on
+Linux on a DIR that holds anything but files.
 Defaults: -n 10 -m min(2*POINTS, all pairs) -c 1000000000 -s 1. The same
 arguments always give the same files. Exit status 1 when a KIND cannot be
 made from the drawn graph (try another seed or cost range) or a file cannot
-be written (no file is then changed), 2 on bad usage.
+be written (no file is then changed, or the run names the files it
+changed), 2 on bad usage.
 On success one line on standard output: the points, the edges and the cost
 of the tree.
 )";
@@ -535,6 +540,7 @@ public:
     const char* beside() const { return file_.beside(); }
     void abandon() { file_.abandon(); }
     const std::string& why() const { return file_.why(); }
+    const std::string& reason() const { return file_.reason(); }
 
 private:
     void flush() {
@@ -575,9 +581,98 @@ public:
     }
 
 private:
+    // Each file renamed over its name, the input first, all or nothing: the
+    // old file of each name is kept under a second name beside it first, so
+    // that when a rename still fails after its tries (a reader may hold the
+    // old file; on Windows the rename waits a few seconds for it to let go)
+    // the names renamed already get their old files back. The second names
+    // are removed at the end.
     void commit_one_by_one() {
-        for (Writer& w : writers_)
-            if (!w.commit()) given_up(w.why());
+        std::vector<std::string> kept;
+        for (const std::string& n : names_) {
+            std::string why;
+            kept.push_back(keep_old(path_of(n), why));
+            if (!why.empty()) {
+                remove_kept(kept);
+                given_up(dir_ + ": cannot be replaced: the old " + n + " cannot be kept beside it while the files " +
+                         "take their names: " + why + "; nothing was changed");
+            }
+        }
+        std::size_t done = 0;
+        for (Writer& w : writers_) {
+            if (!w.commit()) roll_back(done, kept, w);
+            ++done;
+        }
+        remove_kept(kept);
+    }
+
+    std::string path_of(const std::string& name) const { return dir_ + "/" + name; }
+
+    // A second name of the old file under PATH (platform::keep_beside), so
+    // that a killed run leaves only what validate lists as a leftover; empty
+    // when nothing stands under PATH, or with WHY when it cannot be made.
+    std::string keep_old(const std::string& path, std::string& why) {
+        std::error_code e;
+        if (fs::symlink_status(platform::file_path(path.c_str()), e).type() == fs::file_type::not_found) return "";
+        char kept[platform::REPLACEMENT_NAME_BYTES];
+        std::uint16_t code = 0;
+        if (platform::keep_beside(path.c_str(), kept, code)) return kept;
+        why = jury::meaning_of(code);
+        return "";
+    }
+
+    void remove_kept(const std::vector<std::string>& kept) {
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            std::error_code e;
+            if (kept[i].empty() || fs::remove(platform::file_path(kept[i].c_str()), e) || !e) continue;
+            std::fprintf(stderr, "mstgen: %s: the old %s, kept beside it while the files took their names, cannot be "
+                                 "removed: %s; nothing reads it: remove it\n",
+                         kept[i].c_str(), names_[i].c_str(), e.message().c_str());
+        }
+    }
+
+    // The names renamed already, the first DONE, get their old files back,
+    // and a name that had none loses its new one; then the run ends, saying
+    // what it left: nothing changed, or which files are new and which old,
+    // and how to have either test whole.
+    [[noreturn]] void roll_back(std::size_t done, std::vector<std::string>& kept, const Writer& failed) {
+        std::vector<bool> still_new(names_.size());
+        std::string put_back, left_new, recovery;
+        std::size_t put_back_count = 0;
+        const auto listed = [](std::string& list, const std::string& item) {
+            list += (list.empty() ? "" : ", ") + item;
+        };
+        for (std::size_t i = 0; i < done; ++i) {
+            const std::string path = path_of(names_[i]);
+            std::uint16_t code = 0;
+            std::error_code e;
+            const bool back = kept[i].empty() ? fs::remove(platform::file_path(path.c_str()), e) || !e
+                                              : platform::rename_over(kept[i].c_str(), path.c_str(), code);
+            if (back) {
+                listed(put_back, path);
+                ++put_back_count;
+            } else {
+                still_new[i] = true;
+                listed(left_new, path + " (" + (kept[i].empty() ? e.message() : jury::meaning_of(code)) + ")");
+                listed(recovery, kept[i].empty() ? "remove " + path : "rename " + kept[i] + " over " + path);
+            }
+            // Renamed back, or the old file's only name now: not to be removed.
+            kept[i].clear();
+        }
+        remove_kept(kept);
+        for (Writer& w : writers_) w.abandon();
+        if (left_new.empty()) {
+            const char* const as = put_back_count == 1 ? ", replaced before it, put back as it was)"
+                                                       : ", replaced before it, put back as they were)";
+            fail(1, failed.why() + (put_back.empty() ? "" : " (" + put_back + as));
+        }
+        std::string left_old;
+        for (std::size_t i = 0; i < names_.size(); ++i)
+            if (!still_new[i]) listed(left_old, path_of(names_[i]));
+        fail(1, dir_ + ": cannot be replaced: " + path_of(names_[done]) + ": " + failed.reason() +
+                    "; the files replaced before it cannot all be put back, and the test is left half replaced: new " +
+                    left_new + "; old " + left_old + ". To have the old test whole: " + recovery +
+                    "; or run mstgen again for the new one");
     }
 
     void put_in_place_whole() {

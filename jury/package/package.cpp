@@ -31,6 +31,7 @@
 #include "jury/new_file.h"
 #include "jury/source.h"
 #include "jury/test_set.h"
+#include "platform/platform.h"
 
 // The input validator's check, compiled in from the very file the package
 // ships, so that what mstjury refuses is what the validator rejects.
@@ -115,7 +116,7 @@ Refusal refusal(const Test& t) {
     if (t.input.size() > 255 || t.answer.size() > 255) return {2, "a file name longer than 255 bytes", {}};
     Outcome outcome = judge_test(t.input.c_str(), t.answer.c_str());
     if (outcome.status != 0) return {outcome.status, outcome.verdict, std::move(outcome.lines)};
-    std::FILE* in = std::fopen(t.input.c_str(), "rb");
+    std::FILE* in = platform::open_stream(t.input.c_str());
     if (in == nullptr) return {2, "the task input cannot be read again", {}};
     const mstjury_input::Verdict verdict = mstjury_input::check(in);
     std::fclose(in);

@@ -42,6 +42,13 @@ replace them. Then:
                            text and the program is started with them in
                            UTF-16 (CreateProcessW), as a Windows parent
                            passes a name that no ANSI code page holds
+                   leftover: windows only: "report-of-this-process", the
+                           program is started suspended and an empty
+                           report.PID.new, PID its own process id, is left
+                           in the run directory before it goes on, as a
+                           killed checker of that id would have left it; it
+                           must be there, untouched, at the end (the
+                           helper checks, then removes it)
                    mounts: "two-tmpfs": the run needs the folder that
                            MSTCHECK_TWO_TMPFS names, where the Windows lane
                            run as root mounts two tmpfs, a/ holding "in" and
@@ -325,7 +332,11 @@ class WindowsLane(Lane):
             f.write(run_dir_name + b"\n" + windows_path(self.binary).encode() + b"\n"
                     + windows_command_line(case, self.binary))
         wide = case.expect.get("command-line") == "utf-16"
-        return self.launch + [self.helper, "runw" if wide else "run", windows_path(path)]
+        leftover = case.expect.get("leftover")
+        if leftover not in (None, "report-of-this-process") or (leftover and wide):
+            raise ValueError("bad leftover %r" % leftover)
+        action = "run-left" if leftover else "runw" if wide else "run"
+        return self.launch + [self.helper, action, windows_path(path)]
 
     def limited(self, limits):
         # Wine reserves far more address space than any limit a case sets;

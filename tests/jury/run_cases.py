@@ -26,13 +26,22 @@ lines:
   stdout:   "full" (/dev/full), "closed", or "broken" (a pipe whose reader
             has gone) in place of a pipe; posix only
   system:   "posix": the case is about what only a POSIX file system holds
-            (symbolic links, named pipes, devices, control bytes in names)
+            (symbolic links, named pipes, devices, control bytes in names);
+            "wine": about what the Windows build meets under wine alone
+  hold:     "PATH [none|checker] [MS]": another process holds PATH open
+            while the tool runs, with no sharing (none) or with the
+            checker's (read and delete); for MS milliseconds from before
+            the tool starts, or until it ends; windows only (--helper)
+  then:     arguments of a run of mstjury after the tool's, once nothing
+            holds a file (the test validated again, say): it must end with
+            status 0 and standard output then-out, line by line
+  then-out: a line of that run's standard output
 Lines are compared without their line ends, so that the LF of the Linux
 build and the CR LF of the Windows build both pass. Every case also checks
 that the tool creates or changes no file. A case that this lane cannot run
 is skipped; the status is 77 when every case given was.
 
-  run_cases.py --binary PATH [--generator PATH] [--launch "wine"] [--no-address-space-limit] CASE...
+  run_cases.py --binary PATH [--generator PATH] [--launch "wine" --helper PATH] [--no-address-space-limit] CASE...
 """
 import argparse
 import os
@@ -57,7 +66,8 @@ OWN_FILES = ("expect", "setup")
 
 def read_expect(case):
     expect = {"tool": "mstjury", "args": "validate input answer", "status": "0", "out": [], "err": [], "out-has": [],
-              "limit": "", "stdout": "", "out-file": "", "creates": [], "replaces": [], "system": ""}
+              "limit": "", "stdout": "", "out-file": "", "creates": [], "replaces": [], "system": "", "hold": [],
+              "then": "", "then-out": []}
     with open(os.path.join(case, "expect"), encoding="utf-8") as f:
         for line in f.read().splitlines():
             if not line.strip():
@@ -107,13 +117,17 @@ def limits(expect):
     return [(kind, int(match.group(2)) * UNITS[match.group(3)])]
 
 
-def skip_reason(expect, launch, address_space_limit, generator):
+def skip_reason(expect, launch, address_space_limit, generator, helper):
     if expect["tool"] == "mstgen" and not generator:
         return "a case of mstgen, which this lane was not given"
-    if expect["system"] not in ("", "posix"):
+    if expect["system"] not in ("", "posix", "wine"):
         raise ValueError("bad system %r" % expect["system"])
-    if expect["system"] and launch:
+    if expect["system"] == "posix" and launch:
         return "links, named pipes, devices or control bytes in names: posix only"
+    if expect["system"] == "wine" and not launch:
+        return "what the Windows build meets under wine"
+    if expect["hold"] and not helper:
+        return "a file held open by another Windows program: windows only"
     if expect["limit"] and launch:
         return "a resource limit: posix only"
     if expect["limit"].startswith("as=") and not address_space_limit:
@@ -170,7 +184,37 @@ def check_replaced(run_dir, replaced, before_ids, problems):
                 problems.append("%s does not hold what %s holds" % (path, same))
 
 
-def run_case(case, launch, tools):
+def held(hold_lines, run_dir, launch, helper):
+    """The holders of HOLD_LINES, each holding its file once it has said so."""
+    holders = []
+    for line in hold_lines:
+        words = line.split()
+        holder = subprocess.Popen(launch + [helper, "hold"] + words, cwd=run_dir, stdin=subprocess.PIPE,
+                                  stdout=subprocess.PIPE)
+        holders.append(holder)
+        if holder.stdout.readline() != b"held\n":
+            release(holders)
+            raise RuntimeError("the helper could not hold %s" % words[0])
+    return holders
+
+
+def release(holders):
+    for holder in holders:
+        holder.stdin.close()
+        holder.wait(timeout=TIME_LIMIT)
+
+
+def run_then(expect, run_dir, launch, tools, problems):
+    """The run of mstjury that the case's "then" asks for, after the tool's."""
+    done = subprocess.run(launch + [tools["mstjury"]] + expect["then"].split(), cwd=run_dir,
+                          stdin=subprocess.DEVNULL, capture_output=True, timeout=TIME_LIMIT)
+    if done.returncode != 0:
+        problems.append("then: status %d, expected 0" % done.returncode)
+    compare("then: standard output", lines_of(done.stdout, "then: standard output", problems), expect["then-out"],
+            problems)
+
+
+def run_case(case, launch, tools, helper):
     expect = read_expect(case)
     problems = []
     with tempfile.TemporaryDirectory(prefix="mstjury-") as run_dir:
@@ -187,10 +231,13 @@ def run_case(case, launch, tools):
         replaced = [line.split() for line in expect["replaces"]]
         before_ids = {path: (st.st_dev, st.st_ino) for path, _ in replaced
                       for st in [os.lstat(os.path.join(run_dir, path))] if os.path.lexists(os.path.join(run_dir, path))}
+        holders = held(expect["hold"], run_dir, launch, helper)
         try:
             result = run_tool(launch + [tools[expect["tool"]]] + expect["args"].split(), run_dir, expect)
         except subprocess.TimeoutExpired:
             return ["no end within %d seconds" % TIME_LIMIT]
+        finally:
+            release(holders)
         created = [line.split() for line in expect["creates"]]
         harness.check_untouched(before, harness.snapshot(run_dir), problems,
                                 keep=[path for path, _ in created + replaced])
@@ -208,6 +255,8 @@ def run_case(case, launch, tools):
             with open(os.path.join(run_dir, expect["out-file"]), "rb") as f:
                 if result.stdout != f.read():
                     problems.append("standard output is not %s: %r" % (expect["out-file"], result.stdout[:200]))
+        if expect["then"]:
+            run_then(expect, run_dir, launch, tools, problems)
     if result.returncode != int(expect["status"]):
         problems.append("status %d, expected %s" % (result.returncode, expect["status"]))
     out = lines_of(result.stdout, "standard output", problems)
@@ -226,6 +275,7 @@ def main():
     parser.add_argument("--binary", required=True, help="the jury tool to run")
     parser.add_argument("--generator", default="", help="mstgen, for the cases of mstgen")
     parser.add_argument("--launch", default="", help="command that runs the binary, e.g. wine")
+    parser.add_argument("--helper", default="", help="the Windows lane's helper (tests/e2e/winhelper)")
     parser.add_argument("--no-address-space-limit", action="store_true",
                         help="skip the cases that limit the address space")
     parser.add_argument("cases", nargs="+", help="case folders")
@@ -236,11 +286,12 @@ def main():
     tally = harness.Tally()
     for case in options.cases:
         name = os.path.basename(os.path.normpath(case))
-        reason = skip_reason(read_expect(case), launch, not options.no_address_space_limit, options.generator)
+        reason = skip_reason(read_expect(case), launch, not options.no_address_space_limit, options.generator,
+                             options.helper)
         if reason:
             tally.skip(name, reason)
         else:
-            tally.record(name, run_case(case, launch, tools))
+            tally.record(name, run_case(case, launch, tools, os.path.abspath(options.helper) if options.helper else ""))
     return tally.finish()
 
 
