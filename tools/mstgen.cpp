@@ -16,12 +16,14 @@
 #include <vector>
 
 #include "jury/new_file.h"
+#include "jury/random_task.h"
 #include "jury/source.h"
 #include "platform/platform.h"
 
 namespace {
 
-constexpr char USAGE[] = R"(usage: mstgen [-n POINTS] [-m EDGES|all] [-c MAXCOST] [-s SEED] [-o KIND[,KIND...]] DIR
+constexpr char USAGE[] = R"(usage: mstgen [-n POINTS] [-m EDGES|all] [-c MAXCOST] [-s SEED] [-r REPEATS] [-l LOOPS]
+              [-t VALUES] [-z ZEROS] [-o KIND[,KIND...]] DIR
        mstgen --help
 
 Writes into DIR, which must exist, DIR/input ("NV NE", then one "A B W"
@@ -36,6 +38,11 @@ and DIR/answer, a minimum spanning tree found by Kruskal. Each KIND adds the con
                 edges cheaper (the tree stays minimal) and gives one edge
                 the cost of the tree edge it replaces (appended as edge
                 NE+1 when the pair has no edge yet)
+What spanning-tree solutions get wrong, on top of the EDGES pairs:
+  -r REPEATS    more edges between pairs drawn already, each of its own cost
+  -l LOOPS      edges from a point to itself
+  -t VALUES     every cost one of VALUES values drawn from 0..MAXCOST: ties
+  -z ZEROS      that many distinct edges then cost 0
 Each file is written beside its name; once every one is written whole, a
 new version of DIR is made beside it (DIR's name, a dot, 8 random
 hexadecimal digits and ".new"), holding these files and a hard link of
@@ -56,82 +63,38 @@ On success one line on standard output: the points, the edges and the cost
 of the tree.
 )";
 
-constexpr std::int64_t POINTS_MAX = 4096;
-constexpr std::int64_t COST_MAX = 2147483647;
-
 [[noreturn]] void fail(int status, const std::string& why) {
     std::fprintf(stderr, "mstgen: %s\n", why.c_str());
     std::exit(status);
 }
 
-// xoshiro256**, seeded through splitmix64: the same stream on every platform,
-// which the library's distributions do not promise.
-class Random {
-public:
-    explicit Random(std::uint64_t seed) {
-        for (auto& word : s_) {
-            seed += 0x9E3779B97F4A7C15ull;
-            std::uint64_t z = seed;
-            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-            z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-            word = z ^ (z >> 31);
-        }
-    }
-    std::uint64_t next() {
-        const std::uint64_t result = rotl(s_[1] * 5, 7) * 9;
-        const std::uint64_t t = s_[1] << 17;
-        s_[2] ^= s_[0];
-        s_[3] ^= s_[1];
-        s_[1] ^= s_[2];
-        s_[0] ^= s_[3];
-        s_[2] ^= t;
-        s_[3] = rotl(s_[3], 45);
-        return result;
-    }
-    // Uniform in 0 .. n-1 for n >= 1 (Lemire's multiply, with rejection).
-    std::uint64_t below(std::uint64_t n) {
-        const std::uint64_t limit = (0 - n) % n;
-        for (;;) {
-            std::uint64_t high, low;
-            multiply(next(), n, high, low);
-            if (low >= limit) return high;
-        }
-    }
-
-private:
-    // The 128-bit product of A and B as its two halves, in 64-bit arithmetic
-    // alone: a 32-bit compiler has no 128-bit type.
-    static void multiply(std::uint64_t a, std::uint64_t b, std::uint64_t& high, std::uint64_t& low) {
-        const std::uint64_t a0 = a & 0xFFFFFFFFu, a1 = a >> 32, b0 = b & 0xFFFFFFFFu, b1 = b >> 32;
-        const std::uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
-        const std::uint64_t middle = (p00 >> 32) + (p01 & 0xFFFFFFFFu) + (p10 & 0xFFFFFFFFu);
-        low = (middle << 32) | (p00 & 0xFFFFFFFFu);
-        high = p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32);
-    }
-    static std::uint64_t rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
-    std::uint64_t s_[4];
-};
-
-template <typename T>
-void shuffle(std::vector<T>& v, Random& rng) {
-    for (std::size_t i = v.size(); i > 1; --i) std::swap(v[i - 1], v[rng.below(i)]);
-}
-
-struct Edge {
-    std::uint32_t w;
-    std::uint16_t a;
-    std::uint16_t b;
-};
+using jury::Edge;
+using jury::Graph;
+using jury::Random;
+using jury::shuffle;
 
 struct Options {
     std::int64_t points = 10;
     std::int64_t edges = -1;  // -1: the default for the number of points
     bool all_pairs = false;
     std::int64_t cost_max = 1000000000;
+    std::int64_t repeats = 0, loops = 0, cost_values = 0, zeros = 0;
     std::uint64_t seed = 1;
     std::vector<std::string> kinds;
     std::string dir;
 };
+
+jury::Shape shape_of(const Options& o) {
+    jury::Shape s;
+    s.points = o.points;
+    s.pairs = o.edges;
+    s.cost_max = o.cost_max;
+    s.repeats = o.repeats;
+    s.loops = o.loops;
+    s.cost_values = o.cost_values;
+    s.zeros = o.zeros;
+    return s;
+}
 
 std::int64_t number_argument(const char* text, std::int64_t low, std::int64_t high, const char* what) {
     char* end = nullptr;
@@ -148,18 +111,26 @@ Options parse_options(int argc, char** argv) {
         const std::string arg = argv[i];
         const bool has_value = i + 1 < argc;
         if (arg == "-n" && has_value) {
-            o.points = number_argument(argv[++i], 1, POINTS_MAX, "point count");
+            o.points = number_argument(argv[++i], 1, jury::POINTS_MAX, "point count");
         } else if (arg == "-m" && has_value) {
             if (std::strcmp(argv[i + 1], "all") == 0) {
                 o.all_pairs = true;
                 ++i;
             } else {
-                o.edges = number_argument(argv[++i], 0, POINTS_MAX * (POINTS_MAX - 1) / 2, "edge count");
+                o.edges = number_argument(argv[++i], 0, jury::POINTS_MAX * (jury::POINTS_MAX - 1) / 2, "edge count");
             }
         } else if (arg == "-c" && has_value) {
-            o.cost_max = number_argument(argv[++i], 0, COST_MAX, "cost bound");
+            o.cost_max = number_argument(argv[++i], 0, jury::COST_MAX, "cost bound");
         } else if (arg == "-s" && has_value) {
             o.seed = static_cast<std::uint64_t>(number_argument(argv[++i], 0, INT64_MAX, "seed"));
+        } else if (arg == "-r" && has_value) {
+            o.repeats = number_argument(argv[++i], 0, jury::EDGES_MAX, "repeat count");
+        } else if (arg == "-l" && has_value) {
+            o.loops = number_argument(argv[++i], 0, jury::EDGES_MAX, "loop count");
+        } else if (arg == "-t" && has_value) {
+            o.cost_values = number_argument(argv[++i], 1, jury::EDGES_MAX, "cost value count");
+        } else if (arg == "-z" && has_value) {
+            o.zeros = number_argument(argv[++i], 0, jury::EDGES_MAX, "zero count");
         } else if (arg == "-o" && has_value) {
             std::string list = argv[++i];
             for (std::size_t start = 0; start <= list.size();) {
@@ -177,104 +148,21 @@ Options parse_options(int argc, char** argv) {
             std::exit(0);
         } else {
             fail(2,
-                 "usage: mstgen [-n POINTS] [-m EDGES|all] [-c MAXCOST] [-s SEED] [-o KIND,...] DIR (all of it: mstgen "
-                 "--help)");
+                 "usage: mstgen [-n POINTS] [-m EDGES|all] [-c MAXCOST] [-s SEED] [-r REPEATS] [-l LOOPS] [-t VALUES] "
+                 "[-z ZEROS] [-o KIND,...] DIR (all of it: mstgen --help)");
         }
     }
     if (o.dir.empty()) fail(2, "no output directory");
     const std::int64_t pairs = o.points * (o.points - 1) / 2;
     if (o.all_pairs) o.edges = pairs;
     if (o.edges < 0) o.edges = std::min(pairs, 2 * o.points);
-    if (o.edges < o.points - 1 || o.edges > pairs)
-        fail(2, "a connected graph on " + std::to_string(o.points) + " points needs " + std::to_string(o.points - 1) +
-                    " .. " + std::to_string(pairs) + " edges");
+    const std::string fault = jury::shape_fault(shape_of(o));
+    if (!fault.empty()) fail(2, fault);
     return o;
 }
 
 bool wants(const Options& o, const char* kind) {
     return std::find(o.kinds.begin(), o.kinds.end(), kind) != o.kinds.end();
-}
-
-// One bit per unordered pair of points, for drawing distinct pairs.
-class PairSet {
-public:
-    explicit PairSet(std::int64_t points)
-        : points_(points), bits_(static_cast<std::size_t>((points * points + 63) / 64)) {}
-    bool insert(std::uint32_t a, std::uint32_t b) {
-        const std::uint64_t i = index(a, b);
-        const std::uint64_t mask = 1ull << (i % 64);
-        if (bits_[i / 64] & mask) return false;
-        bits_[i / 64] |= mask;
-        return true;
-    }
-    bool contains(std::uint32_t a, std::uint32_t b) const {
-        const std::uint64_t i = index(a, b);
-        return (bits_[i / 64] >> (i % 64)) & 1;
-    }
-
-private:
-    std::uint64_t index(std::uint32_t a, std::uint32_t b) const {
-        if (a > b) std::swap(a, b);
-        return static_cast<std::uint64_t>(a - 1) * static_cast<std::uint64_t>(points_) + (b - 1);
-    }
-    std::int64_t points_;
-    std::vector<std::uint64_t> bits_;
-};
-
-struct Graph {
-    std::int64_t points;
-    std::vector<Edge> edges;  // edge number K is edges[K - 1]
-};
-
-std::uint32_t draw_cost(const Options& o, Random& rng) {
-    return static_cast<std::uint32_t>(rng.below(static_cast<std::uint64_t>(o.cost_max) + 1));
-}
-
-Edge draw_edge(std::uint32_t a, std::uint32_t b, const Options& o, Random& rng) {
-    if (rng.below(2)) std::swap(a, b);
-    return {draw_cost(o, rng), static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b)};
-}
-
-// A random tree first, so the graph is connected whatever pairs follow. A
-// dense graph draws the pairs it leaves out instead of those it keeps.
-Graph random_graph(const Options& o, Random& rng) {
-    const std::int64_t n = o.points;
-    const std::int64_t pairs = n * (n - 1) / 2;
-    Graph g{n, {}};
-    g.edges.reserve(static_cast<std::size_t>(o.edges));
-    PairSet taken(n);
-    std::vector<std::uint32_t> order(static_cast<std::size_t>(n));
-    for (std::int64_t i = 0; i < n; ++i) order[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(i + 1);
-    shuffle(order, rng);
-    for (std::size_t i = 1; i < order.size(); ++i) {
-        const std::uint32_t a = order[i];
-        const std::uint32_t b = order[rng.below(i)];
-        taken.insert(a, b);
-        g.edges.push_back(draw_edge(a, b, o, rng));
-    }
-    auto draw_pair = [&](PairSet& into) {
-        for (;;) {
-            const auto a = static_cast<std::uint32_t>(rng.below(static_cast<std::uint64_t>(n)) + 1);
-            const auto b = static_cast<std::uint32_t>(rng.below(static_cast<std::uint64_t>(n)) + 1);
-            if (a != b && !taken.contains(a, b) && into.insert(a, b)) return std::pair{a, b};
-        }
-    };
-    if (2 * o.edges <= pairs) {
-        while (static_cast<std::int64_t>(g.edges.size()) < o.edges) {
-            const auto [a, b] = draw_pair(taken);
-            g.edges.push_back(draw_edge(a, b, o, rng));
-        }
-    } else {
-        PairSet left_out(n);
-        for (std::int64_t i = o.edges; i < pairs; ++i) draw_pair(left_out);
-        for (std::uint32_t a = 1; a <= n; ++a) {
-            for (std::uint32_t b = a + 1; b <= n; ++b) {
-                if (!taken.contains(a, b) && !left_out.contains(a, b)) g.edges.push_back(draw_edge(a, b, o, rng));
-            }
-        }
-    }
-    shuffle(g.edges, rng);
-    return g;
 }
 
 class UnionFind {
@@ -387,8 +275,8 @@ bool swap_on_a_cycle(const Graph& g, const std::vector<std::uint32_t>& tree, con
     const std::size_t start = rng.below(count);
     for (std::size_t i = 0; i < count; ++i) {
         const auto k = static_cast<std::uint32_t>((start + i) % count + 1);
-        if (in_tree[k]) continue;
         const Edge& e = g.edges[k - 1];
+        if (in_tree[k] || e.a == e.b) continue;
         const std::uint32_t drop = pick(e, rooted.path(e.a, e.b));
         if (drop != 0) {
             result = swapped(tree, drop, k);
@@ -736,7 +624,7 @@ int main(int system_argc, char** system_argv) {
 #endif
     const Options o = parse_options(argc, argv);
     Random rng(o.seed);
-    Graph g = random_graph(o, rng);
+    Graph g = jury::random_graph(shape_of(o), rng);
     const std::vector<std::uint32_t> tree = kruskal(g);
     const RootedTree rooted(g, tree);
 
