@@ -41,4 +41,7 @@ int write_answers(const char* folder);
 // (names of its tests) as the samples, the example when there are none.
 int write_package(const char* folder, const char* dir, const std::vector<std::string>& samples);
 
+// mstjury stress: WORDS are the words after "stress".
+int stress(const std::vector<std::string>& words);
+
 }  // namespace jury

@@ -15,6 +15,9 @@
 //   mstjury package TESTS DIR [SAMPLE...]
 //                                   writes a Kattis / DOMjudge problem package
 //                                   of the sound tests of folder TESTS
+//   mstjury stress [OPTIONS] -o FOLDER -- PROGRAM [ARGS...]
+//                                   runs PROGRAM on random sound tests until one
+//                                   fails, shrinks that test and writes it
 //   mstjury --help
 //
 // A FOLDER of tests holds test folders with "input" and "answer", or pairs
@@ -47,6 +50,7 @@ const char* const USAGE =
     "usage: mstjury answer INPUT [-o FILE] | FOLDER\n"
     "       mstjury validate INPUT ANSWER | FOLDER\n"
     "       mstjury package TESTS DIR [SAMPLE...]\n"
+    "       mstjury stress [OPTIONS] -o FOLDER -- PROGRAM [ARGS...]\n"
     "       mstjury --help\n";
 
 const char* const HELP =
@@ -77,6 +81,18 @@ const char* const HELP =
     "          input and output format; the name, the story and the samples' explanation\n"
     "          marked for the jury). Only sound tests in the strict form go in:\n"
     "          any other is named and nothing is written (status 1).\n"
+    "stress    runs PROGRAM (no shell) on random sound tests, the task on standard input\n"
+    "          and its edge list on standard output (--files IN OUT: files of those names\n"
+    "          in its folder), each run in a folder and a process group of its own, killed\n"
+    "          with all it started at the time limit; the checker judges each output.\n"
+    "          The first failure (a rejection, a crash, a time out) is shrunk, every\n"
+    "          candidate a sound test judged again, and written as FOLDER/input, answer\n"
+    "          and output, with the command that reruns it (status 1); no failure, 0.\n"
+    "          --tests N (100)  --seed S (1)  --points A..B (1..10)  --edges C..D (0..30)\n"
+    "          --costs E..F (0..1000000000: each test's largest cost, on a scale of digits)\n"
+    "          --time-limit SEC (2)  --memory-limit MIB (256, of address space)\n"
+    "          --keep-verdict (the shrunk test fails the same way)  --checker MSTCHECK\n"
+    "          (default: the mstcheck beside mstjury). Not available on Windows.\n"
     "\n"
     "exit status:\n"
     "  0  answer: the tree is written; validate: the test is sound (warnings allowed)\n"
@@ -166,6 +182,7 @@ int main(int system_argc, char** system_argv) {
         return written(jury::write_package(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc)));
     }
     if (command == "answer") return answer_command(argc, argv);
+    if (command == "stress") return written(jury::stress(std::vector<std::string>(argv + 2, argv + argc)));
     if (command != "validate") {
         std::fprintf(stderr, "mstjury: unknown subcommand '%s'\n", jury::shown_name(argv[1]).c_str());
         return bad_usage(nullptr);
