@@ -471,6 +471,13 @@ int run_stress(const StressOptions& o, Workbench& bench) {
     return 0;
 }
 
+std::string from_here(const std::string& program) {
+    if (program.find('/') == std::string::npos) return program;
+    std::error_code e;
+    const fs::path absolute = fs::absolute(program, e);
+    return e ? program : absolute.string();
+}
+
 std::string checker_beside_tool() {
     const fs::path tool = platform::own_program();
     return tool.empty() ? "mstcheck" : (tool.parent_path() / "mstcheck").string();
@@ -490,10 +497,14 @@ int stress(const std::vector<std::string>& words) {
         std::fprintf(stderr, "mstjury: %s\n%s", fault.c_str(), STRESS_USAGE);
         return 2;
     }
+    // The programs run in folders of their own: a name with a folder part
+    // is taken from here.
+    o.command[0] = from_here(o.command[0]);
     try {
-        Workbench bench(o, o.checker.empty() ? checker_beside_tool() : o.checker);
+        Workbench bench(o, from_here(o.checker.empty() ? checker_beside_tool() : o.checker));
         return run_stress(o, bench);
     } catch (const Stop& stop) {
+        Progress().clear();
         std::fprintf(stderr, "mstjury: %s\n", stop.why.c_str());
         return 2;
     }
