@@ -38,7 +38,8 @@ int validate_set(const char* folder);
 int write_answers(const char* folder);
 
 // A problem package of the tests of FOLDER in the new folder DIR, SAMPLES
-// (names of its tests) as the samples, the example when there are none.
+// (names of its tests) as the samples, the smallest test when there are
+// none (and none of a single test).
 int write_package(const char* folder, const char* dir, const std::vector<std::string>& samples);
 
 // mstjury stress: WORDS are the words after "stress".

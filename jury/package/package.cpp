@@ -2,7 +2,7 @@
 // DOMjudge format from a folder of tests, written into the new folder DIR:
 //
 //   problem.yaml                       name, and validation: custom
-//   data/sample/NAME.in, NAME.ans      the SAMPLE tests, or the example
+//   data/sample/NAME.in, NAME.ans      the SAMPLE tests, or the smallest test
 //   data/secret/NAME.in, NAME.ans      every other test
 //   output_validators/mstcheck/        the checker's Kattis adapter, one C++20
 //                                      file, and the build script that makes
@@ -42,10 +42,6 @@ extern const unsigned char KATTIS_ADAPTER[];
 extern const std::size_t KATTIS_ADAPTER_SIZE;
 extern const unsigned char INPUT_VALIDATOR[];
 extern const std::size_t INPUT_VALIDATOR_SIZE;
-extern const unsigned char EXAMPLE_INPUT[];
-extern const std::size_t EXAMPLE_INPUT_SIZE;
-extern const unsigned char EXAMPLE_ANSWER[];
-extern const std::size_t EXAMPLE_ANSWER_SIZE;
 }  // namespace jury::embedded
 
 namespace jury {
@@ -237,12 +233,6 @@ bool write_validators(PackageWriter& out) {
 
 bool write_data(PackageWriter& out, const std::vector<Test>& tests, const std::vector<std::string>& samples) {
     if (!out.folder("data") || !out.folder("data/sample") || !out.folder("data/secret")) return false;
-    if (samples.empty() &&
-        (!out.file("data/sample/example.in",
-                   {reinterpret_cast<const char*>(embedded::EXAMPLE_INPUT), embedded::EXAMPLE_INPUT_SIZE}) ||
-         !out.file("data/sample/example.ans",
-                   {reinterpret_cast<const char*>(embedded::EXAMPLE_ANSWER), embedded::EXAMPLE_ANSWER_SIZE})))
-        return false;
     for (const Test& t : tests) {
         const std::string name = short_name(t);
         const bool is_sample = std::find(samples.begin(), samples.end(), name) != samples.end();
@@ -250,6 +240,30 @@ bool write_data(PackageWriter& out, const std::vector<Test>& tests, const std::v
         if (!out.copy(part + name + ".in", t.input) || !out.copy(part + name + ".ans", t.answer)) return false;
     }
     return true;
+}
+
+// With no sample named, the test whose input is the shortest (the first by
+// name of those) is the sample, where another test stays secret; a single
+// test stays secret, and there is no sample. A package holds the jury's
+// tests only: a sample of its own would be judged as one of them.
+std::vector<std::string> samples_taken(const std::vector<Test>& tests, const std::vector<std::string>& named,
+                                       std::string& said) {
+    if (!named.empty()) return named;
+    if (tests.size() < 2) {
+        said = "no sample named, and the only test stays secret: data/sample is empty";
+        return {};
+    }
+    const Test* smallest = nullptr;
+    std::uintmax_t smallest_size = 0;
+    for (const Test& t : tests) {
+        std::error_code error;
+        const std::uintmax_t size = fs::file_size(platform::file_path(t.input.c_str()), error);
+        if (!error && (smallest == nullptr || size < smallest_size)) smallest = &t, smallest_size = size;
+    }
+    if (smallest == nullptr) smallest = &tests.front();
+    said = "no sample named: the smallest test, " + shown_name(short_name(*smallest)) +
+           ", is the sample (name the samples after the package folder to choose them)";
+    return {short_name(*smallest)};
 }
 
 int refuse(const std::string& why) {
@@ -377,18 +391,20 @@ int write_package(const char* tests_folder, const char* dir, const std::vector<s
     const std::string bad_samples = samples_refusal(samples, names, tests_folder);
     if (!bad_samples.empty()) return refuse(bad_samples);
     if (const int status = refused_tests(tests); status != 0) return status;
+    std::string said;
+    const std::vector<std::string> taken = samples_taken(tests, samples, said);
     PackageWriter out{fs::path(dir)};
     if (!out.make_root(exists) || !out.file("problem.yaml", "name: " + yaml_quoted(name) + "\nvalidation: custom\n") ||
-        !write_data(out, tests, samples) || !write_validators(out) || !out.folder("problem_statement") ||
+        !write_data(out, tests, taken) || !write_validators(out) || !out.folder("problem_statement") ||
         !out.file("problem_statement/problem.en.tex", statement())) {
         out.undo();
         return refuse(out.why());
     }
     note_short_name(name);
-    const std::size_t sample_count = samples.empty() ? 1 : samples.size();
+    if (!said.empty()) std::printf("%s: %s\n", shown_name(dir).c_str(), said.c_str());
     std::printf("%s: a problem package of %s: %zu in data/sample, %zu in data/secret\n", shown_name(dir).c_str(),
-                counted(static_cast<std::int64_t>(tests.size() + (samples.empty() ? 1 : 0)), "test").c_str(),
-                sample_count, tests.size() - samples.size());
+                counted(static_cast<std::int64_t>(tests.size()), "test").c_str(), taken.size(),
+                tests.size() - taken.size());
     return 0;
 }
 

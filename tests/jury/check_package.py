@@ -3,7 +3,8 @@
 
 From a small test set in both layouts: the package's files against the
 format's rules (problem.yaml with its name and "validation: custom", the
-sample and secret pairs NAME.in and NAME.ans, an output validator folder
+sample and secret pairs NAME.in and NAME.ans (the smallest test the sample
+when none is named, and a single test secret with no sample), an output validator folder
 whose executable build script leaves an executable "run", an input
 validator of one file, a statement); the statement's input section holding
 every limit of the input validator and the parts left to the jury marked
@@ -19,7 +20,7 @@ trailing slash, ".", a link: problem.yaml parses (python3-yaml) and names
 the folder; names it cannot hold (control bytes, no UTF-8) are refused. And
 a package whose writing fails (a file-size limit) leaves nothing behind.
 
-  check_package.py --jury MSTJURY --examples DIR [--compiler CXX]
+  check_package.py --jury MSTJURY [--compiler CXX]
 """
 import argparse
 import os
@@ -87,10 +88,15 @@ def files_below(root):
                   for d, _, names in os.walk(root) for n in names)
 
 
-def check_layout(package, examples, problems):
-    wanted = ["data/sample/example.ans", "data/sample/example.in"]
+# With no sample named, the test of the shortest input is the sample.
+SMALLEST = "t3"
+
+
+def check_layout(package, problems):
+    wanted = []
     for name in TESTS:
-        wanted += ["data/secret/%s.ans" % name.rstrip("/"), "data/secret/%s.in" % name.rstrip("/")]
+        part = "sample" if name.rstrip("/") == SMALLEST else "secret"
+        wanted += ["data/%s/%s.ans" % (part, name.rstrip("/")), "data/%s/%s.in" % (part, name.rstrip("/"))]
     wanted += ["input_validators/mstjury/input_validator.cpp", "output_validators/mstcheck/build",
                "output_validators/mstcheck/mstcheck-kattis.cpp", "problem.yaml", STATEMENT]
     got = files_below(package)
@@ -98,11 +104,9 @@ def check_layout(package, examples, problems):
         problems.append("package files %s, wanted %s" % (got, sorted(wanted)))
         return False
     check_problem_yaml(package, os.path.basename(package), problems)
-    if read(os.path.join(package, "data/sample/example.in")) != read(os.path.join(examples, "input.txt")) or \
-            read(os.path.join(package, "data/sample/example.ans")) != read(os.path.join(examples, "answer.txt")):
-        problems.append("the sample is not the example")
     for name, (task, reference) in TESTS.items():
-        base = os.path.join(package, "data/secret", name.rstrip("/"))
+        part = "data/sample" if name.rstrip("/") == SMALLEST else "data/secret"
+        base = os.path.join(package, part, name.rstrip("/"))
         if read(base + ".in") != task or read(base + ".ans") != reference:
             problems.append("data/secret/%s is not the test" % name.rstrip("/"))
     build = os.path.join(package, "output_validators/mstcheck/build")
@@ -221,10 +225,20 @@ def check_refusals(jury, work, problems):
                 read(os.path.join(busy, name)) != b"\\problemname{Roads}\n":
             problems.append("a folder holding %s: status %d, files %s" % (what, done.returncode, files_below(busy)))
 
+    # A single test stays secret; one named "example" is the jury's own, once.
+    single = os.path.join(work, "single")
+    write_tests(single, {"example": TESTS["t2/"]})
+    done = run([jury, "package", single, os.path.join(work, "single-package")])
+    if done.returncode != 0 or files_below(os.path.join(work, "single-package", "data")) != \
+            ["secret/example.ans", "secret/example.in"] or \
+            b"no sample named, and the only test stays secret: data/sample is empty" not in done.stdout or \
+            b"a problem package of 1 test: 0 in data/sample, 1 in data/secret" not in done.stdout:
+        problems.append("a single test: status %d, %r" % (done.returncode, done.stdout))
+
     named = os.path.join(work, "named")
     done = run([jury, "package", os.path.join(work, "tests"), named, "t2", "t4"])
     if done.returncode != 0 or files_below(os.path.join(named, "data", "sample")) != \
-            ["t2.ans", "t2.in", "t4.ans", "t4.in"]:
+            ["t2.ans", "t2.in", "t4.ans", "t4.in"] or b"no sample named" in done.stdout:
         problems.append("named samples: status %d, %r" % (done.returncode, done.stderr))
 
 
@@ -289,7 +303,6 @@ def check_failed_writing(jury, work, problems):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--jury", required=True)
-    parser.add_argument("--examples", required=True)
     parser.add_argument("--compiler", default=shutil.which("g++") or shutil.which("c++") or "c++")
     options = parser.parse_args()
     options.jury = os.path.abspath(options.jury)
@@ -305,7 +318,12 @@ def main():
         tally.record("package written", problems)
         if done.returncode == 0:
             problems = []
-            if check_layout(package, options.examples, problems):
+            said = done.stdout.decode().splitlines()
+            if said != ["%s: no sample named: the smallest test, %s, is the sample (name the samples after the "
+                        "package folder to choose them)" % (package, SMALLEST),
+                        "%s: a problem package of 4 tests: 1 in data/sample, 3 in data/secret" % package]:
+                problems.append("package says %r" % said)
+            if check_layout(package, problems):
                 tally.record("package layout", problems)
                 problems = []
                 check_statement(package, problems)
