@@ -227,6 +227,7 @@ def check_refusals(jury, work, problems):
 
     # A single test stays secret; one named "example" is the jury's own, once.
     single = os.path.join(work, "single")
+    os.makedirs(single)
     write_tests(single, {"example": TESTS["t2/"]})
     done = run([jury, "package", single, os.path.join(work, "single-package")])
     if done.returncode != 0 or files_below(os.path.join(work, "single-package", "data")) != \
