@@ -1,6 +1,8 @@
 // Whole test sets: a folder of test folders, each holding "input" and
 // "answer" (the layout the README's steps make), or a folder of NAME.in and
-// NAME.ans pairs (a problem package's data). Both may stand in one folder.
+// NAME.ans pairs, also in its subfolders (a problem package's data, with
+// sample/ and secret/). Both may stand in one folder; a folder that holds
+// "input" or "answer" itself is one test.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -48,15 +50,34 @@ std::string inside(const std::string& folder, const fs::path& entry) {
 
 }  // namespace
 
-std::vector<Test> tests_in(const std::string& folder) {
-    std::vector<Test> tests;
-    std::set<std::string> pairs;  // NAME, of NAME.in or NAME.ans
+namespace {
+
+void add_pairs(const std::string& folder, std::set<std::string>& pairs) {
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(platform::file_path(folder.c_str()), error)) {
         const fs::path& p = entry.path();
+        if (p.extension() == ".in" || p.extension() == ".ans") pairs.insert(inside(folder, p.stem()));
+    }
+}
+
+}  // namespace
+
+std::vector<Test> tests_in(const std::string& folder) {
+    const fs::path own = platform::file_path(folder.c_str());
+    if (stands(own / "input") || stands(own / "answer")) {
+        return {{folder, inside(folder, "input"), inside(folder, "answer")}};
+    }
+    std::vector<Test> tests;
+    std::set<std::string> pairs;  // NAME, of NAME.in or NAME.ans
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(own, error)) {
+        const fs::path& p = entry.path();
+        std::error_code ignored;
         if (holds_a_test(entry)) {
             const std::string name = inside(folder, p.filename());
             tests.push_back({name, name + "/input", name + "/answer"});
+        } else if (entry.is_directory(ignored)) {
+            add_pairs(inside(folder, p.filename()), pairs);
         } else if (p.extension() == ".in" || p.extension() == ".ans") {
             pairs.insert(inside(folder, p.stem()));
         }
