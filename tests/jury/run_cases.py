@@ -26,7 +26,8 @@ lines:
   stdout:   "full" (/dev/full), "closed", or "broken" (a pipe whose reader
             has gone) in place of a pipe; posix only
   system:   "posix": the case is about what only a POSIX file system holds
-            (symbolic links, named pipes, devices, control bytes in names)
+            (symbolic links, named pipes, devices, control bytes in names);
+            "windows": about what only the Windows build does
 Lines are compared without their line ends, so that the LF of the Linux
 build and the CR LF of the Windows build both pass. Every case also checks
 that the tool creates or changes no file. A case that this lane cannot run
@@ -110,9 +111,11 @@ def limits(expect):
 def skip_reason(expect, launch, address_space_limit, generator):
     if expect["tool"] == "mstgen" and not generator:
         return "a case of mstgen, which this lane was not given"
-    if expect["system"] not in ("", "posix"):
+    if expect["system"] not in ("", "posix", "windows"):
         raise ValueError("bad system %r" % expect["system"])
-    if expect["system"] and launch:
+    if expect["system"] == "windows" and not launch:
+        return "what only the Windows build does: windows only"
+    if expect["system"] == "posix" and launch:
         return "links, named pipes, devices or control bytes in names: posix only"
     if expect["limit"] and launch:
         return "a resource limit: posix only"
