@@ -49,7 +49,7 @@ namespace {
 const char* const USAGE =
     "usage: mstjury answer INPUT [-o FILE] | FOLDER\n"
     "       mstjury validate INPUT ANSWER | FOLDER\n"
-    "       mstjury package TESTS DIR [SAMPLE...]\n"
+    "       mstjury package [--format 2025-09] TESTS DIR [SAMPLE...]\n"
     "       mstjury stress [OPTIONS] -o FOLDER -- PROGRAM [ARGS...]\n"
     "       mstjury --help\n";
 
@@ -81,7 +81,9 @@ const char* const HELP =
     "          problem_statement/problem.en.tex (the input and output format; the name,\n"
     "          the story and the samples' explanation marked for the jury). Only the\n"
     "          jury's tests go in, and only sound ones in the strict form:\n"
-    "          any other is named and nothing is written (status 1).\n"
+    "          any other is named and nothing is written (status 1). With --format\n"
+    "          2025-09, that version's layout (output_validator/, statement/, LF line\n"
+    "          ends alone) with checker tests in data/valid_output and invalid_output.\n"
     "stress    runs PROGRAM (no shell) on random sound tests, the task on standard input\n"
     "          and its edge list on standard output (--files IN OUT: files of those names\n"
     "          in its folder), each run in a folder and a process group of its own, killed\n"
@@ -159,6 +161,24 @@ int answer_command(int argc, char** argv) {
     return written(jury::write_answers(argv[2]));
 }
 
+// [--format legacy|2025-09] TESTS DIR [SAMPLE...]
+int package_command(int argc, char** argv) {
+    int first = 2;
+    jury::PackageFormat format = jury::PackageFormat::legacy;
+    if (argc > 3 && std::string_view(argv[2]) == "--format") {
+        const std::string_view name = argv[3];
+        if (name == "2025-09")
+            format = jury::PackageFormat::v2025_09;
+        else if (name != "legacy")
+            return bad_usage("--format takes legacy or 2025-09");
+        first = 4;
+    }
+    if (argc < first + 2) return bad_usage("wrong number of arguments");
+    if (!names_fit(argc, argv)) return bad_usage("a file name longer than 255 bytes, which the checker cuts");
+    return written(jury::write_package(argv[first], argv[first + 1],
+                                       std::vector<std::string>(argv + first + 2, argv + argc), format));
+}
+
 }  // namespace
 
 int main(int system_argc, char** system_argv) {
@@ -177,11 +197,7 @@ int main(int system_argc, char** system_argv) {
         std::fputs(HELP, stdout);
         return written(0);
     }
-    if (command == "package") {
-        if (argc < 4) return bad_usage("wrong number of arguments");
-        if (!names_fit(argc, argv)) return bad_usage("a file name longer than 255 bytes, which the checker cuts");
-        return written(jury::write_package(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc)));
-    }
+    if (command == "package") return package_command(argc, argv);
     if (command == "answer") return answer_command(argc, argv);
     if (command == "stress") return written(jury::stress(std::vector<std::string>(argv + 2, argv + argc)));
     if (command != "validate") {
