@@ -19,6 +19,9 @@ names that YAML would read as syntax (p3: x, #1, yes, 007, it's, ...), a
 trailing slash, ".", a link: problem.yaml parses (python3-yaml) and names
 the folder; names it cannot hold (control bytes, no UTF-8) are refused. And
 a package whose writing fails (a file-size limit) leaves nothing behind.
+And --format 2025-09: that version's layout, LF line ends alone (a CR LF
+test refused, and rejected by its input validator), and its checker tests
+in data/valid_output and data/invalid_output judged as their folders say.
 
   check_package.py --jury MSTJURY [--compiler CXX]
 """
@@ -200,6 +203,78 @@ def check_input_validator(package, compiler, work, problems):
             problems.append("input validator on %s: status %d, %r" % (what, checked.returncode, checked.stderr))
 
 
+# The checker tests of a 2025-09 package, and whether the output validator
+# must accept each output.
+CHECKER_TESTS = {"valid_output": ("minimum-tree-reordered", "another-minimum-tree"),
+                 "invalid_output": ("heavier-tree", "cycle", "forest", "extra-edge")}
+UUID = re.compile(r"^uuid: [0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$", re.M)
+
+
+def check_2025_09(jury, compiler, work, problems):
+    """--format 2025-09: a test with CR LF line ends is refused; without it,
+    the layout of that version, every text file with LF line ends alone,
+    the checker tests judged as their folder says by the output validator
+    built by its own script, and the input validator rejecting CR LF."""
+    tests = os.path.join(work, "tests")
+    refused = run([jury, "package", "--format", "2025-09", tests, os.path.join(work, "refused-2025")])
+    if refused.returncode != 1 or not re.search(rb"t4: not in a package: the input validator rejects it: line 1: "
+                                                rb"the line end expected", refused.stdout):
+        problems.append("a CR LF test in 2025-09: status %d, %r" % (refused.returncode, refused.stdout))
+    lf_tests = os.path.join(work, "lf-tests")
+    write_tests(lf_tests, {name: t for name, t in TESTS.items() if name != "t4"})
+    package = os.path.join(work, "mst2025")
+    done = run([jury, "package", "--format", "2025-09", lf_tests, package])
+    if done.returncode != 0:
+        problems.append("2025-09: status %d, %r %r" % (done.returncode, done.stdout, done.stderr))
+        return
+    wanted = ["data/sample/t3.ans", "data/sample/t3.in", "data/secret/t1.ans", "data/secret/t1.in",
+              "data/secret/t2.ans", "data/secret/t2.in", "input_validators/mstjury/input_validator.cpp",
+              "output_validator/build", "output_validator/mstcheck-kattis.cpp", "problem.yaml",
+              "statement/problem.en.tex"]
+    for folder, names in CHECKER_TESTS.items():
+        wanted += ["data/%s/%s.%s" % (folder, name, kind) for name in names for kind in ("ans", "in", "out")]
+    got = files_below(package)
+    if got != sorted(wanted):
+        problems.append("2025-09 files %s, wanted %s" % (got, sorted(wanted)))
+        return
+    yaml_text = read(os.path.join(package, "problem.yaml")).decode()
+    if not yaml_text.startswith("problem_format_version: 2025-09\ntype: pass-fail\nname: 'mst2025'\n") or \
+            not UUID.search(yaml_text):
+        problems.append("2025-09 problem.yaml: %r" % yaml_text)
+    for name in got:
+        if name != "output_validator/build" and b"\r" in read(os.path.join(package, name)):
+            problems.append("2025-09: %s holds a CR" % name)
+    folder = os.path.join(package, "output_validator")
+    built = subprocess.run(["sh", "./build"], cwd=folder, capture_output=True, timeout=300,
+                           env=dict(os.environ, CXX=compiler))
+    if built.returncode != 0:
+        problems.append("2025-09 output validator's build failed: %r" % built.stderr[-500:])
+        return
+    for part, names in CHECKER_TESTS.items():
+        for name in names:
+            base = os.path.join(package, "data", part, name)
+            with tempfile.TemporaryDirectory(prefix="feedback-") as feedback:
+                judged = run([os.path.join(folder, "run"), base + ".in", base + ".ans", feedback + "/"],
+                             stdin=read(base + ".out"))
+            if judged.returncode != (ACCEPTED if part == "valid_output" else REJECTED):
+                problems.append("output validator on %s/%s: status %d" % (part, name, judged.returncode))
+            validated = run([jury, "validate", base + ".in", base + ".ans"])
+            if validated.returncode != 0:
+                problems.append("%s/%s is not sound: %r" % (part, name, validated.stdout))
+    program = os.path.join(work, "input-validator-2025")
+    compiled = run([compiler, "-std=c++17", "-O2", "-o", program,
+                    os.path.join(package, "input_validators/mstjury/input_validator.cpp")])
+    if compiled.returncode != 0:
+        problems.append("the 2025-09 input validator does not compile alone: %r" % compiled.stderr[-500:])
+        return
+    for what, data, wanted in (("a test with LF", TESTS["t2/"][0], ACCEPTED),
+                               ("a test with CR LF", TESTS["t4"][0], REJECTED),
+                               ("a checker test", read(os.path.join(package, "data/invalid_output/cycle.in")),
+                                ACCEPTED)):
+        if run([program], stdin=data).returncode != wanted:
+            problems.append("the 2025-09 input validator on %s: not %d" % (what, wanted))
+
+
 def check_refusals(jury, work, problems):
     tests = os.path.join(work, "mixed")
     write_tests(tests, {"good/": TESTS["t1/"], "costly/": (TESTS["t1/"][0], b"1\n3\n"),
@@ -337,6 +412,9 @@ def main():
                 tally.record("input validator on the tests and on junk", problems)
             else:
                 tally.record("package layout", problems)
+        problems = []
+        check_2025_09(options.jury, options.compiler, work, problems)
+        tally.record("the 2025-09 format", problems)
         problems = []
         check_refusals(options.jury, work, problems)
         tally.record("refusals and named samples", problems)
