@@ -365,7 +365,9 @@ std::string problem_yaml(const std::string& name, const Layout& layout) {
 }
 
 bool write_data(PackageWriter& out, const std::vector<Test>& tests, const std::vector<std::string>& samples) {
-    if (!out.folder("data") || !out.folder("data/sample") || !out.folder("data/secret")) return false;
+    // No samples, no data/sample: problemtools takes an empty one for an error.
+    if (!out.folder("data") || (!samples.empty() && !out.folder("data/sample")) || !out.folder("data/secret"))
+        return false;
     for (const Test& t : tests) {
         const std::string name = short_name(t);
         const bool is_sample = std::find(samples.begin(), samples.end(), name) != samples.end();
@@ -383,7 +385,7 @@ std::vector<std::string> samples_taken(const std::vector<Test>& tests, const std
                                        std::string& said) {
     if (!named.empty()) return named;
     if (tests.size() < 2) {
-        said = "no sample named, and the only test stays secret: data/sample is empty";
+        said = "no sample named, and the only test stays secret: there is no data/sample";
         return {};
     }
     const Test* smallest = nullptr;

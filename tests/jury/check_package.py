@@ -307,7 +307,8 @@ def check_refusals(jury, work, problems):
     done = run([jury, "package", single, os.path.join(work, "single-package")])
     if done.returncode != 0 or files_below(os.path.join(work, "single-package", "data")) != \
             ["secret/example.ans", "secret/example.in"] or \
-            b"no sample named, and the only test stays secret: data/sample is empty" not in done.stdout or \
+            b"no sample named, and the only test stays secret: there is no data/sample" not in done.stdout or \
+            os.path.exists(os.path.join(work, "single-package", "data", "sample")) or \
             b"a problem package of 1 test: 0 in data/sample, 1 in data/secret" not in done.stdout:
         problems.append("a single test: status %d, %r" % (done.returncode, done.stdout))
 
