@@ -25,9 +25,10 @@
 // beside its name and renamed over it (jury/new_file.h), so that checkers
 // judging meanwhile read the old file or the new one, each whole.
 //
-// Exit status: 0 answer written / test sound (warnings allowed); 1 no tree /
-// problems listed; 2 a file cannot be read or written, standard output
-// cannot be written, not enough memory, or bad usage.
+// Exit status: 0 answer written / test sound (warnings allowed) / no test
+// failed under stress; 1 no tree / problems listed / a failing test written;
+// 2 a file cannot be read or written, standard output cannot be written, not
+// enough memory, bad usage, or a program stress cannot run.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -99,10 +100,12 @@ const char* const HELP =
     "\n"
     "exit status:\n"
     "  0  answer: the tree is written; validate: the test is sound (warnings allowed)\n"
+    "     stress: no test failed\n"
     "  1  answer: the task has no tree, or the checker stops on it (why, on standard\n"
-    "     error); validate: problems are listed\n"
+    "     error); validate: problems are listed; stress: a test failed, and is written\n"
     "  2  a file cannot be read or written, standard output cannot be written (a\n"
-    "     closed pipe too), not enough memory, or bad usage\n";
+    "     closed pipe too), not enough memory, or bad usage\n"
+    "     stress: also a program or the checker that cannot be run\n";
 
 int bad_usage(const char* why) {
     if (why != nullptr) std::fprintf(stderr, "mstjury: %s\n", why);
