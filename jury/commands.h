@@ -38,7 +38,13 @@ int validate_set(const char* folder);
 int write_answers(const char* folder);
 
 // A problem package of the tests of FOLDER in the new folder DIR, SAMPLES
-// (names of its tests) as the samples, the example when there are none.
-int write_package(const char* folder, const char* dir, const std::vector<std::string>& samples);
+// (names of its tests) as the samples, the smallest test when there are
+// none (and none of a single test).
+// In the legacy format (problemtools, DOMjudge) or in 2025-09 (BAPCtools).
+enum class PackageFormat { legacy, v2025_09 };
+int write_package(const char* folder, const char* dir, const std::vector<std::string>& samples, PackageFormat format);
+
+// mstjury stress: WORDS are the words after "stress".
+int stress(const std::vector<std::string>& words);
 
 }  // namespace jury

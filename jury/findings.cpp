@@ -161,10 +161,36 @@ bool Findings::any(bool (*which)(Kind)) const {
     return false;
 }
 
+namespace {
+
+// After a stop of every run, the checker judges nothing: whether the points
+// are joined and the reference is a minimum tree was judged on what the
+// reading left, and follows from the stop. What the files hold (NV, the
+// edge lines there are) stands on its own.
+bool follows_a_stop(Kind k) {
+    switch (k) {
+    case Kind::point_not_joined:
+    case Kind::names_no_edge:
+    case Kind::reference_short:
+    case Kind::reference_end_point_apart:
+    case Kind::reference_not_joined:
+    case Kind::reference_cost_differs:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
 std::vector<std::string> Findings::lines(const std::array<const char*, ROLES>& names, bool (*which)(Kind)) const {
+    const Finding* stop = nullptr;
+    for (const Finding& f : shown_)
+        if (stops_every_run(f.kind) && which(f.kind) && (stop == nullptr || f.role < stop->role)) stop = &f;
+    auto listed = [&](Kind k) { return which(k) && (stop == nullptr || !follows_a_stop(k)); };
     std::vector<const Finding*> order;
     for (const Finding& f : shown_)
-        if (which(f.kind)) order.push_back(&f);
+        if (listed(f.kind)) order.push_back(&f);
     // A finding without a place is about the whole file: after its lines.
     const auto key = [](const Finding* f) {
         return std::make_pair(f->role, f->place.at < 0 ? INT64_MAX : f->place.at);
@@ -178,13 +204,29 @@ std::vector<std::string> Findings::lines(const std::array<const char*, ROLES>& n
         for (int k = 0; k < KINDS; ++k) {
             const Kind kind = static_cast<Kind>(k);
             const std::int64_t rest = counts_[r][k] - SHOWN;
-            if (rest <= 0 || !which(kind)) continue;
+            if (rest <= 0 || !listed(kind)) continue;
             std::string line = names[r];
             line += is_warning(kind) ? ": warning: " : ": ";
             line += std::to_string(rest) + " more " + info(kind).plural + " (the first " + std::to_string(SHOWN) +
                     " are listed above)";
             lines.push_back(std::move(line));
         }
+    }
+    if (stop != nullptr) {
+        std::int64_t following = 0;
+        std::string kinds;
+        for (int k = 0; k < KINDS; ++k) {
+            const Kind kind = static_cast<Kind>(k);
+            const std::int64_t n = counts_[0][k] + counts_[1][k];
+            if (n == 0 || !which(kind) || !follows_a_stop(kind)) continue;
+            following += n;
+            if (kinds.find(info(kind).plural) == std::string::npos)
+                kinds += (kinds.empty() ? "" : ", ") + std::string(info(kind).plural);
+        }
+        if (following > 0)
+            lines.push_back(std::string(names[index(stop->role)]) +
+                            ": what follows from the stop above is not listed: " +
+                            counted(following, "more problem") + " (" + kinds + ")");
     }
     return lines;
 }

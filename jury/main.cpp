@@ -15,6 +15,9 @@
 //   mstjury package TESTS DIR [SAMPLE...]
 //                                   writes a Kattis / DOMjudge problem package
 //                                   of the sound tests of folder TESTS
+//   mstjury stress [OPTIONS] -o FOLDER -- PROGRAM [ARGS...]
+//                                   runs PROGRAM on random sound tests until one
+//                                   fails, shrinks that test and writes it
 //   mstjury --help
 //
 // A FOLDER of tests holds test folders with "input" and "answer", or pairs
@@ -22,9 +25,10 @@
 // beside its name and renamed over it (jury/new_file.h), so that checkers
 // judging meanwhile read the old file or the new one, each whole.
 //
-// Exit status: 0 answer written / test sound (warnings allowed); 1 no tree /
-// problems listed; 2 a file cannot be read or written, standard output
-// cannot be written, not enough memory, or bad usage.
+// Exit status: 0 answer written / test sound (warnings allowed) / no test
+// failed under stress; 1 no tree / problems listed / a failing test written;
+// 2 a file cannot be read or written, standard output cannot be written, not
+// enough memory, bad usage, or a program stress cannot run.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -46,7 +50,8 @@ namespace {
 const char* const USAGE =
     "usage: mstjury answer INPUT [-o FILE] | FOLDER\n"
     "       mstjury validate INPUT ANSWER | FOLDER\n"
-    "       mstjury package TESTS DIR [SAMPLE...]\n"
+    "       mstjury package [--format 2025-09] TESTS DIR [SAMPLE...]\n"
+    "       mstjury stress [OPTIONS] -o FOLDER -- PROGRAM [ARGS...]\n"
     "       mstjury --help\n";
 
 const char* const HELP =
@@ -72,18 +77,35 @@ const char* const HELP =
     "          The status is the worst of the tests.\n"
     "package   writes into the new folder DIR a problem package in the Kattis / DOMjudge\n"
     "          format of the tests of folder TESTS: problem.yaml, data/sample (the tests\n"
-    "          named SAMPLE, else the example), data/secret, the checker as the output\n"
-    "          validator, an input validator and problem_statement/problem.en.tex (the\n"
-    "          input and output format; the name, the story and the samples' explanation\n"
-    "          marked for the jury). Only sound tests in the strict form go in:\n"
-    "          any other is named and nothing is written (status 1).\n"
+    "          named SAMPLE, else the smallest test, of two or more), data/secret, the\n"
+    "          checker as the output validator, an input validator and\n"
+    "          problem_statement/problem.en.tex (the input and output format; the name,\n"
+    "          the story and the samples' explanation marked for the jury). Only the\n"
+    "          jury's tests go in, and only sound ones in the strict form:\n"
+    "          any other is named and nothing is written (status 1). With --format\n"
+    "          2025-09, that version's layout (output_validator/, statement/, LF line\n"
+    "          ends alone) with checker tests in data/valid_output and invalid_output.\n"
+    "stress    runs PROGRAM (no shell) on random sound tests, the task on standard input\n"
+    "          and its edge list on standard output (--files IN OUT: files of those names\n"
+    "          in its folder), each run in a folder and a process group of its own, killed\n"
+    "          with all it started at the time limit; the checker judges each output.\n"
+    "          The first failure (a rejection, a crash, a time out) is shrunk, every\n"
+    "          candidate a sound test judged again, and written as FOLDER/input, answer\n"
+    "          and output, with the command that reruns it (status 1); no failure, 0.\n"
+    "          --tests N (100)  --seed S (1)  --points A..B (1..10)  --edges C..D (0..30)\n"
+    "          --costs E..F (0..1000000000: each test's largest cost, on a scale of digits)\n"
+    "          --time-limit SEC (2)  --memory-limit MIB (256, of address space)\n"
+    "          --keep-verdict (the shrunk test fails the same way)  --checker MSTCHECK\n"
+    "          (default: the mstcheck beside mstjury). Not available on Windows.\n"
     "\n"
     "exit status:\n"
     "  0  answer: the tree is written; validate: the test is sound (warnings allowed)\n"
+    "     stress: no test failed\n"
     "  1  answer: the task has no tree, or the checker stops on it (why, on standard\n"
-    "     error); validate: problems are listed\n"
+    "     error); validate: problems are listed; stress: a test failed, and is written\n"
     "  2  a file cannot be read or written, standard output cannot be written (a\n"
-    "     closed pipe too), not enough memory, or bad usage\n";
+    "     closed pipe too), not enough memory, or bad usage\n"
+    "     stress: also a program or the checker that cannot be run\n";
 
 int bad_usage(const char* why) {
     if (why != nullptr) std::fprintf(stderr, "mstjury: %s\n", why);
@@ -142,6 +164,24 @@ int answer_command(int argc, char** argv) {
     return written(jury::write_answers(argv[2]));
 }
 
+// [--format legacy|2025-09] TESTS DIR [SAMPLE...]
+int package_command(int argc, char** argv) {
+    int first = 2;
+    jury::PackageFormat format = jury::PackageFormat::legacy;
+    if (argc > 3 && std::string_view(argv[2]) == "--format") {
+        const std::string_view name = argv[3];
+        if (name == "2025-09")
+            format = jury::PackageFormat::v2025_09;
+        else if (name != "legacy")
+            return bad_usage("--format takes legacy or 2025-09");
+        first = 4;
+    }
+    if (argc < first + 2) return bad_usage("wrong number of arguments");
+    if (!names_fit(argc, argv)) return bad_usage("a file name longer than 255 bytes, which the checker cuts");
+    return written(jury::write_package(argv[first], argv[first + 1],
+                                       std::vector<std::string>(argv + first + 2, argv + argc), format));
+}
+
 }  // namespace
 
 int main(int system_argc, char** system_argv) {
@@ -160,12 +200,9 @@ int main(int system_argc, char** system_argv) {
         std::fputs(HELP, stdout);
         return written(0);
     }
-    if (command == "package") {
-        if (argc < 4) return bad_usage("wrong number of arguments");
-        if (!names_fit(argc, argv)) return bad_usage("a file name longer than 255 bytes, which the checker cuts");
-        return written(jury::write_package(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc)));
-    }
+    if (command == "package") return package_command(argc, argv);
     if (command == "answer") return answer_command(argc, argv);
+    if (command == "stress") return written(jury::stress(std::vector<std::string>(argv + 2, argv + argc)));
     if (command != "validate") {
         std::fprintf(stderr, "mstjury: unknown subcommand '%s'\n", jury::shown_name(argv[1]).c_str());
         return bad_usage(nullptr);

@@ -1,6 +1,8 @@
 // Whole test sets: a folder of test folders, each holding "input" and
 // "answer" (the layout the README's steps make), or a folder of NAME.in and
-// NAME.ans pairs (a problem package's data). Both may stand in one folder.
+// NAME.ans pairs, also in its subfolders (a problem package's data, with
+// sample/ and secret/). Both may stand in one folder; a folder that holds
+// "input" or "answer" itself is one test.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -71,17 +73,36 @@ std::string version_left_of(const std::string& entry, const std::set<std::string
 
 }  // namespace
 
+namespace {
+
+void add_pairs(const std::string& folder, std::set<std::string>& pairs) {
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(platform::file_path(folder.c_str()), error)) {
+        const fs::path& p = entry.path();
+        if (p.extension() == ".in" || p.extension() == ".ans") pairs.insert(inside(folder, p.stem()));
+    }
+}
+
+}  // namespace
+
 std::vector<Test> tests_in(const std::string& folder) {
+    const fs::path own = platform::file_path(folder.c_str());
+    if (stands(own / "input") || stands(own / "answer")) {
+        return {{folder, inside(folder, "input"), inside(folder, "answer")}};
+    }
     std::vector<Test> tests;
     std::set<std::string> pairs;  // NAME, of NAME.in or NAME.ans
     const std::set<std::string> folders = folders_in(folder);
     std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(platform::file_path(folder.c_str()), error)) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(own, error)) {
         const fs::path& p = entry.path();
         if (!version_left_of(platform::name_bytes(p.filename()), folders).empty()) continue;
+        std::error_code ignored;
         if (holds_a_test(entry)) {
             const std::string name = inside(folder, p.filename());
             tests.push_back({name, name + "/input", name + "/answer"});
+        } else if (entry.is_directory(ignored)) {
+            add_pairs(inside(folder, p.filename()), pairs);
         } else if (p.extension() == ".in" || p.extension() == ".ans") {
             pairs.insert(inside(folder, p.stem()));
         }

@@ -16,12 +16,15 @@
 #include <vector>
 
 #include "jury/new_file.h"
+#include "jury/planted_outputs.h"
+#include "jury/random_task.h"
 #include "jury/source.h"
 #include "platform/platform.h"
 
 namespace {
 
-constexpr char USAGE[] = R"(usage: mstgen [-n POINTS] [-m EDGES|all] [-c MAXCOST] [-s SEED] [-o KIND[,KIND...]] DIR
+constexpr char USAGE[] = R"(usage: mstgen [-n POINTS] [-m EDGES|all] [-c MAXCOST] [-s SEED] [-r REPEATS] [-l LOOPS]
+              [-t VALUES] [-z ZEROS] [-o KIND[,KIND...]] DIR
        mstgen --help
 
 Writes into DIR, which must exist, DIR/input ("NV NE", then one "A B W"
@@ -36,6 +39,11 @@ and DIR/answer, a minimum spanning tree found by Kruskal. Each KIND adds the con
                 edges cheaper (the tree stays minimal) and gives one edge
                 the cost of the tree edge it replaces (appended as edge
                 NE+1 when the pair has no edge yet)
+What spanning-tree solutions get wrong, on top of the EDGES pairs:
+  -r REPEATS    more edges between pairs drawn already, each of its own cost
+  -l LOOPS      edges from a point to itself
+  -t VALUES     every cost one of VALUES values drawn from 0..MAXCOST: ties
+  -z ZEROS      that many distinct edges then cost 0
 Each file is written beside its name; once every one is written whole, a
 new version of DIR is made beside it (DIR's name, a dot, 8 random
 hexadecimal digits and ".new"), holding these files and a hard link of
@@ -61,82 +69,40 @@ On success one line on standard output: the points, the edges and the cost
 of the tree.
 )";
 
-constexpr std::int64_t POINTS_MAX = 4096;
-constexpr std::int64_t COST_MAX = 2147483647;
-
 [[noreturn]] void fail(int status, const std::string& why) {
     std::fprintf(stderr, "mstgen: %s\n", why.c_str());
     std::exit(status);
 }
 
-// xoshiro256**, seeded through splitmix64: the same stream on every platform,
-// which the library's distributions do not promise.
-class Random {
-public:
-    explicit Random(std::uint64_t seed) {
-        for (auto& word : s_) {
-            seed += 0x9E3779B97F4A7C15ull;
-            std::uint64_t z = seed;
-            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-            z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-            word = z ^ (z >> 31);
-        }
-    }
-    std::uint64_t next() {
-        const std::uint64_t result = rotl(s_[1] * 5, 7) * 9;
-        const std::uint64_t t = s_[1] << 17;
-        s_[2] ^= s_[0];
-        s_[3] ^= s_[1];
-        s_[1] ^= s_[2];
-        s_[0] ^= s_[3];
-        s_[2] ^= t;
-        s_[3] = rotl(s_[3], 45);
-        return result;
-    }
-    // Uniform in 0 .. n-1 for n >= 1 (Lemire's multiply, with rejection).
-    std::uint64_t below(std::uint64_t n) {
-        const std::uint64_t limit = (0 - n) % n;
-        for (;;) {
-            std::uint64_t high, low;
-            multiply(next(), n, high, low);
-            if (low >= limit) return high;
-        }
-    }
-
-private:
-    // The 128-bit product of A and B as its two halves, in 64-bit arithmetic
-    // alone: a 32-bit compiler has no 128-bit type.
-    static void multiply(std::uint64_t a, std::uint64_t b, std::uint64_t& high, std::uint64_t& low) {
-        const std::uint64_t a0 = a & 0xFFFFFFFFu, a1 = a >> 32, b0 = b & 0xFFFFFFFFu, b1 = b >> 32;
-        const std::uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
-        const std::uint64_t middle = (p00 >> 32) + (p01 & 0xFFFFFFFFu) + (p10 & 0xFFFFFFFFu);
-        low = (middle << 32) | (p00 & 0xFFFFFFFFu);
-        high = p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32);
-    }
-    static std::uint64_t rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
-    std::uint64_t s_[4];
-};
-
-template <typename T>
-void shuffle(std::vector<T>& v, Random& rng) {
-    for (std::size_t i = v.size(); i > 1; --i) std::swap(v[i - 1], v[rng.below(i)]);
-}
-
-struct Edge {
-    std::uint32_t w;
-    std::uint16_t a;
-    std::uint16_t b;
-};
+using jury::Edge;
+using jury::Graph;
+using jury::Random;
+using jury::shuffle;
+using jury::kruskal;
+using jury::RootedTree;
 
 struct Options {
     std::int64_t points = 10;
     std::int64_t edges = -1;  // -1: the default for the number of points
     bool all_pairs = false;
     std::int64_t cost_max = 1000000000;
+    std::int64_t repeats = 0, loops = 0, cost_values = 0, zeros = 0;
     std::uint64_t seed = 1;
     std::vector<std::string> kinds;
     std::string dir;
 };
+
+jury::Shape shape_of(const Options& o) {
+    jury::Shape s;
+    s.points = o.points;
+    s.pairs = o.edges;
+    s.cost_max = o.cost_max;
+    s.repeats = o.repeats;
+    s.loops = o.loops;
+    s.cost_values = o.cost_values;
+    s.zeros = o.zeros;
+    return s;
+}
 
 std::int64_t number_argument(const char* text, std::int64_t low, std::int64_t high, const char* what) {
     char* end = nullptr;
@@ -153,18 +119,26 @@ Options parse_options(int argc, char** argv) {
         const std::string arg = argv[i];
         const bool has_value = i + 1 < argc;
         if (arg == "-n" && has_value) {
-            o.points = number_argument(argv[++i], 1, POINTS_MAX, "point count");
+            o.points = number_argument(argv[++i], 1, jury::POINTS_MAX, "point count");
         } else if (arg == "-m" && has_value) {
             if (std::strcmp(argv[i + 1], "all") == 0) {
                 o.all_pairs = true;
                 ++i;
             } else {
-                o.edges = number_argument(argv[++i], 0, POINTS_MAX * (POINTS_MAX - 1) / 2, "edge count");
+                o.edges = number_argument(argv[++i], 0, jury::POINTS_MAX * (jury::POINTS_MAX - 1) / 2, "edge count");
             }
         } else if (arg == "-c" && has_value) {
-            o.cost_max = number_argument(argv[++i], 0, COST_MAX, "cost bound");
+            o.cost_max = number_argument(argv[++i], 0, jury::COST_MAX, "cost bound");
         } else if (arg == "-s" && has_value) {
             o.seed = static_cast<std::uint64_t>(number_argument(argv[++i], 0, INT64_MAX, "seed"));
+        } else if (arg == "-r" && has_value) {
+            o.repeats = number_argument(argv[++i], 0, jury::EDGES_MAX, "repeat count");
+        } else if (arg == "-l" && has_value) {
+            o.loops = number_argument(argv[++i], 0, jury::EDGES_MAX, "loop count");
+        } else if (arg == "-t" && has_value) {
+            o.cost_values = number_argument(argv[++i], 1, jury::EDGES_MAX, "cost value count");
+        } else if (arg == "-z" && has_value) {
+            o.zeros = number_argument(argv[++i], 0, jury::EDGES_MAX, "zero count");
         } else if (arg == "-o" && has_value) {
             std::string list = argv[++i];
             for (std::size_t start = 0; start <= list.size();) {
@@ -182,329 +156,21 @@ Options parse_options(int argc, char** argv) {
             std::exit(0);
         } else {
             fail(2,
-                 "usage: mstgen [-n POINTS] [-m EDGES|all] [-c MAXCOST] [-s SEED] [-o KIND,...] DIR (all of it: mstgen "
-                 "--help)");
+                 "usage: mstgen [-n POINTS] [-m EDGES|all] [-c MAXCOST] [-s SEED] [-r REPEATS] [-l LOOPS] [-t VALUES] "
+                 "[-z ZEROS] [-o KIND,...] DIR (all of it: mstgen --help)");
         }
     }
     if (o.dir.empty()) fail(2, "no output directory");
     const std::int64_t pairs = o.points * (o.points - 1) / 2;
     if (o.all_pairs) o.edges = pairs;
     if (o.edges < 0) o.edges = std::min(pairs, 2 * o.points);
-    if (o.edges < o.points - 1 || o.edges > pairs)
-        fail(2, "a connected graph on " + std::to_string(o.points) + " points needs " + std::to_string(o.points - 1) +
-                    " .. " + std::to_string(pairs) + " edges");
+    const std::string fault = jury::shape_fault(shape_of(o));
+    if (!fault.empty()) fail(2, fault);
     return o;
 }
 
 bool wants(const Options& o, const char* kind) {
     return std::find(o.kinds.begin(), o.kinds.end(), kind) != o.kinds.end();
-}
-
-// One bit per unordered pair of points, for drawing distinct pairs.
-class PairSet {
-public:
-    explicit PairSet(std::int64_t points)
-        : points_(points), bits_(static_cast<std::size_t>((points * points + 63) / 64)) {}
-    bool insert(std::uint32_t a, std::uint32_t b) {
-        const std::uint64_t i = index(a, b);
-        const std::uint64_t mask = 1ull << (i % 64);
-        if (bits_[i / 64] & mask) return false;
-        bits_[i / 64] |= mask;
-        return true;
-    }
-    bool contains(std::uint32_t a, std::uint32_t b) const {
-        const std::uint64_t i = index(a, b);
-        return (bits_[i / 64] >> (i % 64)) & 1;
-    }
-
-private:
-    std::uint64_t index(std::uint32_t a, std::uint32_t b) const {
-        if (a > b) std::swap(a, b);
-        return static_cast<std::uint64_t>(a - 1) * static_cast<std::uint64_t>(points_) + (b - 1);
-    }
-    std::int64_t points_;
-    std::vector<std::uint64_t> bits_;
-};
-
-struct Graph {
-    std::int64_t points;
-    std::vector<Edge> edges;  // edge number K is edges[K - 1]
-};
-
-std::uint32_t draw_cost(const Options& o, Random& rng) {
-    return static_cast<std::uint32_t>(rng.below(static_cast<std::uint64_t>(o.cost_max) + 1));
-}
-
-Edge draw_edge(std::uint32_t a, std::uint32_t b, const Options& o, Random& rng) {
-    if (rng.below(2)) std::swap(a, b);
-    return {draw_cost(o, rng), static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b)};
-}
-
-// A random tree first, so the graph is connected whatever pairs follow. A
-// dense graph draws the pairs it leaves out instead of those it keeps.
-Graph random_graph(const Options& o, Random& rng) {
-    const std::int64_t n = o.points;
-    const std::int64_t pairs = n * (n - 1) / 2;
-    Graph g{n, {}};
-    g.edges.reserve(static_cast<std::size_t>(o.edges));
-    PairSet taken(n);
-    std::vector<std::uint32_t> order(static_cast<std::size_t>(n));
-    for (std::int64_t i = 0; i < n; ++i) order[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(i + 1);
-    shuffle(order, rng);
-    for (std::size_t i = 1; i < order.size(); ++i) {
-        const std::uint32_t a = order[i];
-        const std::uint32_t b = order[rng.below(i)];
-        taken.insert(a, b);
-        g.edges.push_back(draw_edge(a, b, o, rng));
-    }
-    auto draw_pair = [&](PairSet& into) {
-        for (;;) {
-            const auto a = static_cast<std::uint32_t>(rng.below(static_cast<std::uint64_t>(n)) + 1);
-            const auto b = static_cast<std::uint32_t>(rng.below(static_cast<std::uint64_t>(n)) + 1);
-            if (a != b && !taken.contains(a, b) && into.insert(a, b)) return std::pair{a, b};
-        }
-    };
-    if (2 * o.edges <= pairs) {
-        while (static_cast<std::int64_t>(g.edges.size()) < o.edges) {
-            const auto [a, b] = draw_pair(taken);
-            g.edges.push_back(draw_edge(a, b, o, rng));
-        }
-    } else {
-        PairSet left_out(n);
-        for (std::int64_t i = o.edges; i < pairs; ++i) draw_pair(left_out);
-        for (std::uint32_t a = 1; a <= n; ++a) {
-            for (std::uint32_t b = a + 1; b <= n; ++b) {
-                if (!taken.contains(a, b) && !left_out.contains(a, b)) g.edges.push_back(draw_edge(a, b, o, rng));
-            }
-        }
-    }
-    shuffle(g.edges, rng);
-    return g;
-}
-
-class UnionFind {
-public:
-    explicit UnionFind(std::int64_t points) : parent_(static_cast<std::size_t>(points + 1)) {
-        for (std::size_t i = 0; i < parent_.size(); ++i) parent_[i] = static_cast<std::uint32_t>(i);
-    }
-    std::uint32_t find(std::uint32_t p) {
-        while (parent_[p] != p) p = parent_[p] = parent_[parent_[p]];
-        return p;
-    }
-    bool join(std::uint32_t a, std::uint32_t b) {
-        a = find(a);
-        b = find(b);
-        if (a == b) return false;
-        parent_[std::max(a, b)] = std::min(a, b);
-        return true;
-    }
-
-private:
-    std::vector<std::uint32_t> parent_;
-};
-
-// Edge numbers of a minimum spanning tree, cheapest first; ties go to the
-// smaller edge number.
-std::vector<std::uint32_t> kruskal(const Graph& g) {
-    std::vector<std::uint64_t> keys(g.edges.size());
-    for (std::size_t i = 0; i < g.edges.size(); ++i)
-        keys[i] = (static_cast<std::uint64_t>(g.edges[i].w) << 24) | (i + 1);
-    std::sort(keys.begin(), keys.end());
-    UnionFind groups(g.points);
-    std::vector<std::uint32_t> tree;
-    for (const std::uint64_t key : keys) {
-        const auto k = static_cast<std::uint32_t>(key & 0xFFFFFF);
-        const Edge& e = g.edges[k - 1];
-        if (groups.join(e.a, e.b)) {
-            tree.push_back(k);
-            if (static_cast<std::int64_t>(tree.size()) == g.points - 1) break;
-        }
-    }
-    return tree;
-}
-
-// The reference tree hung from point 1, for paths and for the two sides of a
-// tree edge.
-struct RootedTree {
-    std::vector<std::uint32_t> parent, parent_edge, depth, size, order;
-    std::vector<std::vector<std::uint32_t>> neighbours;
-
-    RootedTree(const Graph& g, const std::vector<std::uint32_t>& tree) {
-        const auto n = static_cast<std::size_t>(g.points + 1);
-        parent.assign(n, 0);
-        parent_edge.assign(n, 0);
-        depth.assign(n, 0);
-        size.assign(n, 1);
-        neighbours.assign(n, {});
-        std::vector<std::vector<std::uint32_t>> incident(n);
-        for (const std::uint32_t k : tree) {
-            incident[g.edges[k - 1].a].push_back(k);
-            incident[g.edges[k - 1].b].push_back(k);
-        }
-        order.push_back(1);
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            const std::uint32_t p = order[i];
-            for (const std::uint32_t k : incident[p]) {
-                const Edge& e = g.edges[k - 1];
-                const std::uint32_t q = e.a == p ? e.b : e.a;
-                neighbours[p].push_back(q);
-                if (q == parent[p] && k == parent_edge[p]) continue;
-                parent[q] = p;
-                parent_edge[q] = k;
-                depth[q] = depth[p] + 1;
-                order.push_back(q);
-            }
-        }
-        for (std::size_t i = order.size(); i > 1; --i) size[parent[order[i - 1]]] += size[order[i - 1]];
-    }
-
-    // Edge numbers on the tree path between A and B.
-    std::vector<std::uint32_t> path(std::uint32_t a, std::uint32_t b) const {
-        std::vector<std::uint32_t> edges;
-        while (a != b) {
-            if (depth[a] < depth[b]) std::swap(a, b);
-            edges.push_back(parent_edge[a]);
-            a = parent[a];
-        }
-        return edges;
-    }
-};
-
-std::vector<std::uint32_t> swapped(std::vector<std::uint32_t> tree, std::uint32_t out, std::uint32_t in) {
-    *std::find(tree.begin(), tree.end(), out) = in;
-    return tree;
-}
-
-std::vector<bool> tree_membership(const Graph& g, const std::vector<std::uint32_t>& tree) {
-    std::vector<bool> in_tree(g.edges.size() + 1);
-    for (const std::uint32_t k : tree) in_tree[k] = true;
-    return in_tree;
-}
-
-// Swaps in a non-tree edge for a tree edge on the cycle it closes: the first
-// edge, from a random start, for which PICK names a tree edge to drop.
-template <typename Pick>
-bool swap_on_a_cycle(const Graph& g, const std::vector<std::uint32_t>& tree, const RootedTree& rooted, Random& rng,
-                     Pick pick, std::vector<std::uint32_t>& result) {
-    const std::vector<bool> in_tree = tree_membership(g, tree);
-    const std::size_t count = g.edges.size();
-    if (count == 0) return false;
-    const std::size_t start = rng.below(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto k = static_cast<std::uint32_t>((start + i) % count + 1);
-        if (in_tree[k]) continue;
-        const Edge& e = g.edges[k - 1];
-        const std::uint32_t drop = pick(e, rooted.path(e.a, e.b));
-        if (drop != 0) {
-            result = swapped(tree, drop, k);
-            return true;
-        }
-    }
-    return false;
-}
-
-// Dropping the cheapest tree edge of a cycle whose closing edge costs more
-// raises the total.
-bool heavier_tree(const Graph& g, const std::vector<std::uint32_t>& tree, const RootedTree& rooted, Random& rng,
-                  std::vector<std::uint32_t>& result) {
-    return swap_on_a_cycle(
-        g, tree, rooted, rng,
-        [&](const Edge& e, const std::vector<std::uint32_t>& path) {
-            const std::uint32_t cheapest = *std::min_element(
-                path.begin(), path.end(), [&](auto x, auto y) { return g.edges[x - 1].w < g.edges[y - 1].w; });
-            return e.w > g.edges[cheapest - 1].w ? cheapest : 0u;
-        },
-        result);
-}
-
-// A closing edge that ties with the dearest edge of its cycle can replace it
-// at the same total.
-bool second_minimum_tree(const Graph& g, const std::vector<std::uint32_t>& tree, const RootedTree& rooted, Random& rng,
-                         std::vector<std::uint32_t>& result) {
-    return swap_on_a_cycle(
-        g, tree, rooted, rng,
-        [&](const Edge& e, const std::vector<std::uint32_t>& path) {
-            for (const std::uint32_t k : path) {
-                if (g.edges[k - 1].w == e.w) return k;
-            }
-            return 0u;
-        },
-        result);
-}
-
-std::uint32_t edge_between(const Graph& g, std::uint32_t a, std::uint32_t b) {
-    for (std::size_t i = 0; i < g.edges.size(); ++i) {
-        const Edge& e = g.edges[i];
-        if ((e.a == a && e.b == b) || (e.a == b && e.b == a)) return static_cast<std::uint32_t>(i + 1);
-    }
-    return 0;
-}
-
-// Drops a tree edge F whose removal leaves at least two points on each side,
-// so every point is still touched, and closes a cycle on one side with an
-// edge of F's cost. Its tree edges are made no dearer than F, so the tree
-// stays minimal and the closing edge cannot improve it.
-bool plant_disconnected(Graph& g, const std::vector<std::uint32_t>& tree, const RootedTree& rooted, Random& rng,
-                        std::vector<std::uint32_t>& result) {
-    std::vector<std::uint32_t> cuts;  // the lower end of each eligible tree edge
-    for (std::size_t i = 1; i < rooted.order.size(); ++i) {
-        const std::uint32_t c = rooted.order[i];
-        if (rooted.size[c] >= 2 && g.points - rooted.size[c] >= 2) cuts.push_back(c);
-    }
-    if (cuts.empty()) return false;
-    const std::uint32_t c = cuts[rng.below(cuts.size())];
-    const std::uint32_t f = rooted.parent_edge[c];
-    std::vector<bool> below(static_cast<std::size_t>(g.points + 1));
-    below[c] = true;
-    for (const std::uint32_t p : rooted.order) {
-        if (p != c && p != 1 && below[rooted.parent[p]]) below[p] = true;
-    }
-    const bool cycle_below = rooted.size[c] >= g.points - rooted.size[c];
-    const std::int64_t side_points = cycle_below ? rooted.size[c] : g.points - rooted.size[c];
-    auto on_side = [&](std::uint32_t p) { return static_cast<bool>(below[p]) == cycle_below; };
-    auto neighbours_on_side = [&](std::uint32_t p) {
-        std::vector<std::uint32_t> out;
-        for (const std::uint32_t q : rooted.neighbours[p]) {
-            const bool across_f = (p == c && q == rooted.parent[c]) || (q == c && p == rooted.parent[c]);
-            if (on_side(q) && !across_f) out.push_back(q);
-        }
-        return out;
-    };
-    const std::uint32_t wf = g.edges[f - 1].w;
-    auto cheapen = [&](std::uint32_t a, std::uint32_t b) {
-        const std::uint32_t k = rooted.path(a, b).front();
-        g.edges[k - 1].w = std::min(g.edges[k - 1].w, wf);
-    };
-    const auto n = static_cast<std::uint32_t>(g.points);
-    const auto first = static_cast<std::uint32_t>(rng.below(n));
-    for (std::uint32_t i = 0; i < n; ++i) {
-        const std::uint32_t m = (first + i) % n + 1;
-        if (!on_side(m)) continue;
-        const std::vector<std::uint32_t> near = neighbours_on_side(m);
-        if (near.empty()) continue;
-        std::uint32_t closing = 0;
-        if (near.size() >= 2) {  // a triangle x - m - y
-            const std::uint32_t x = near[0], y = near[1];
-            cheapen(x, m);
-            cheapen(m, y);
-            closing = edge_between(g, x, y);
-            if (closing != 0) {
-                g.edges[closing - 1].w = wf;
-            } else {
-                g.edges.push_back({wf, static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y)});
-                closing = static_cast<std::uint32_t>(g.edges.size());
-            }
-        } else if (side_points == 2) {  // no third point on the side: a parallel edge
-            cheapen(m, near[0]);
-            g.edges.push_back({wf, static_cast<std::uint16_t>(near[0]), static_cast<std::uint16_t>(m)});
-            closing = static_cast<std::uint32_t>(g.edges.size());
-        } else {
-            continue;
-        }
-        result = swapped(tree, f, closing);
-        return true;
-    }
-    return false;
 }
 
 // A file of the run, written beside its name (jury/new_file.h) through a
@@ -831,7 +497,7 @@ int main(int system_argc, char** system_argv) {
 #endif
     const Options o = parse_options(argc, argv);
     Random rng(o.seed);
-    Graph g = random_graph(o, rng);
+    Graph g = jury::random_graph(shape_of(o), rng);
     const std::vector<std::uint32_t> tree = kruskal(g);
     const RootedTree rooted(g, tree);
 

@@ -7,8 +7,9 @@
 //
 // The strict form, which the checker reads as a jury means it: the line
 // "NV NE", then NE lines "A B W", numbers in plain decimal (no sign, no
-// leading zero), one space between them, each line ended by LF or CR LF,
-// nothing after the last. NV in 1..4096, NE in 0..8386560, A and B in
+// leading zero), one space between them, each line ended by LF or CR LF
+// (by LF alone where MSTJURY_LF_ONLY is defined: the 2025-09 package format
+// wants Unix line ends in every text file), nothing after the last. NV in 1..4096, NE in 0..8386560, A and B in
 // 1..NV, W in 0..2147483647, and every point joined to point 1: a task that
 // has a minimum spanning tree.
 #include <cstdint>
@@ -53,7 +54,7 @@ private:
 
 class Check {
 public:
-    explicit Check(std::FILE* in) : r_(in) {}
+    Check(std::FILE* in, bool cr_lf_allowed) : r_(in), cr_lf_allowed_(cr_lf_allowed) {}
 
     Verdict run() {
         std::int64_t nv = 0, ne = 0;
@@ -115,19 +116,28 @@ private:
     }
 
     bool line_end() {
-        if (r_.peek() == '\r') r_.take();
+        if (cr_lf_allowed_ && r_.peek() == '\r') r_.take();
         if (r_.peek() != '\n') return fail("the line end expected after its numbers").sound;
         r_.take();
         return true;
     }
 
     Reader r_;
+    bool cr_lf_allowed_;
     std::string why_;
 };
 
 }  // namespace detail
 
-inline Verdict check(std::FILE* in) { return detail::Check(in).run(); }
+#if defined(MSTJURY_LF_ONLY)
+inline constexpr bool CR_LF_ALLOWED = false;
+#else
+inline constexpr bool CR_LF_ALLOWED = true;
+#endif
+
+inline Verdict check(std::FILE* in, bool cr_lf_allowed = CR_LF_ALLOWED) {
+    return detail::Check(in, cr_lf_allowed).run();
+}
 
 }  // namespace mstjury_input
 

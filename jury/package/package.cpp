@@ -1,8 +1,9 @@
-// mstjury package TESTS DIR [SAMPLE...]: a problem package in the Kattis /
-// DOMjudge format from a folder of tests, written into the new folder DIR:
+// mstjury package [--format 2025-09] TESTS DIR [SAMPLE...]: a problem
+// package from a folder of tests, written into the new folder DIR. In the
+// legacy format, which problemtools and DOMjudge read:
 //
 //   problem.yaml                       name, and validation: custom
-//   data/sample/NAME.in, NAME.ans      the SAMPLE tests, or the example
+//   data/sample/NAME.in, NAME.ans      the SAMPLE tests, or the smallest test
 //   data/secret/NAME.in, NAME.ans      every other test
 //   output_validators/mstcheck/        the checker's Kattis adapter, one C++20
 //                                      file, and the build script that makes
@@ -11,13 +12,23 @@
 //   problem_statement/problem.en.tex   the statement's input and output
 //                                      format, the rest marked for the jury
 //
+// In the 2025-09 format, the only one that the latest BAPCtools takes: the
+// same in output_validator/ and statement/, problem.yaml with the format's
+// version, the type and a new uuid, an input validator that takes LF line
+// ends alone (the format's rule for every text file), and checker tests
+// drawn by mstgen's generator: data/valid_output (the minimum tree in
+// another order, another tree of the same cost) and data/invalid_output (a
+// heavier tree, a cycle, a forest, an extra edge).
+//
 // Only sound tests go in: a test that validate finds unsound, or whose input
 // is not in the strict form the input validator accepts, or a file of which
 // cannot be read, is named and no package is written. Each file is written
 // beside its name and renamed into place (jury/new_file.h), each folder made
 // anew; when a step fails, what was made is removed again.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <random>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -29,6 +40,8 @@
 #include "jury/commands.h"
 #include "jury/findings.h"
 #include "jury/new_file.h"
+#include "jury/planted_outputs.h"
+#include "jury/random_task.h"
 #include "jury/source.h"
 #include "jury/test_set.h"
 #include "platform/platform.h"
@@ -43,10 +56,6 @@ extern const unsigned char KATTIS_ADAPTER[];
 extern const std::size_t KATTIS_ADAPTER_SIZE;
 extern const unsigned char INPUT_VALIDATOR[];
 extern const std::size_t INPUT_VALIDATOR_SIZE;
-extern const unsigned char EXAMPLE_INPUT[];
-extern const std::size_t EXAMPLE_INPUT_SIZE;
-extern const unsigned char EXAMPLE_ANSWER[];
-extern const std::size_t EXAMPLE_ANSWER_SIZE;
 }  // namespace jury::embedded
 
 namespace jury {
@@ -110,15 +119,25 @@ struct Refusal {
     std::vector<std::string> lines;
 };
 
+// What differs between the two formats.
+struct Layout {
+    const char* output_validator;
+    const char* statement;
+    bool lf_only;
+    bool checker_tests;
+};
+constexpr Layout LEGACY{"output_validators/mstcheck", "problem_statement", false, false};
+constexpr Layout FORMAT_2025_09{"output_validator", "statement", true, true};
+
 // The test's reason to stay out of a package: validate's verdict, or what
 // the input validator rejects.
-Refusal refusal(const Test& t) {
+Refusal refusal(const Test& t, const Layout& layout) {
     if (t.input.size() > 255 || t.answer.size() > 255) return {2, "a file name longer than 255 bytes", {}};
     Outcome outcome = judge_test(t.input.c_str(), t.answer.c_str());
     if (outcome.status != 0) return {outcome.status, outcome.verdict, std::move(outcome.lines)};
     std::FILE* in = platform::open_stream(t.input.c_str());
     if (in == nullptr) return {2, "the task input cannot be read again", {}};
-    const mstjury_input::Verdict verdict = mstjury_input::check(in);
+    const mstjury_input::Verdict verdict = mstjury_input::check(in, !layout.lf_only);
     std::fclose(in);
     if (verdict.sound) return {};
     return {1, "the input validator rejects it: " + verdict.why, {}};
@@ -226,23 +245,129 @@ private:
     std::string why_;
 };
 
-bool write_validators(PackageWriter& out) {
-    return out.folder("output_validators") && out.folder("output_validators/mstcheck") &&
-           out.file("output_validators/mstcheck/mstcheck-kattis.cpp",
+// The folders of RELATIVE that are not there, each made anew.
+bool folders_to(PackageWriter& out, const fs::path& relative) {
+    fs::path made;
+    for (const fs::path& part : relative) {
+        made /= part;
+        if (!out.folder(made)) return false;
+    }
+    return true;
+}
+
+const char* const LF_ONLY_LINES =
+    "// Written for the 2025-09 package format, whose text files end their lines in LF\n"
+    "// alone: a task input with CR LF line ends is rejected.\n"
+    "#define MSTJURY_LF_ONLY\n";
+
+bool write_validators(PackageWriter& out, const Layout& layout) {
+    const fs::path checker = layout.output_validator;
+    std::string validator(reinterpret_cast<const char*>(embedded::INPUT_VALIDATOR), embedded::INPUT_VALIDATOR_SIZE);
+    if (layout.lf_only) validator = LF_ONLY_LINES + validator;
+    return folders_to(out, checker) &&
+           out.file(checker / "mstcheck-kattis.cpp",
                     {reinterpret_cast<const char*>(embedded::KATTIS_ADAPTER), embedded::KATTIS_ADAPTER_SIZE}) &&
-           out.file("output_validators/mstcheck/build", BUILD_SCRIPT, true) && out.folder("input_validators") &&
-           out.folder("input_validators/mstjury") &&
-           out.file("input_validators/mstjury/input_validator.cpp",
-                    {reinterpret_cast<const char*>(embedded::INPUT_VALIDATOR), embedded::INPUT_VALIDATOR_SIZE});
+           out.file(checker / "build", BUILD_SCRIPT, true) && out.folder("input_validators") &&
+           out.folder("input_validators/mstjury") && out.file("input_validators/mstjury/input_validator.cpp", validator);
+}
+
+// A checker test: a drawn task, its minimum tree as the answer, and an
+// output that the output validator must accept or reject.
+struct CheckerTest {
+    const char* folder;
+    const char* name;
+    Graph task;
+    std::vector<std::uint32_t> output;
+};
+
+std::string edge_list(std::vector<std::uint32_t> edges, bool ascending) {
+    if (ascending) std::sort(edges.begin(), edges.end());
+    std::string text;
+    for (const std::uint32_t k : edges) text += std::to_string(k) + "\n";
+    return text;
+}
+
+// The shape of the drawn tasks: small enough to read, with ties (so that a
+// second minimum tree is there), a repeated edge and a loop.
+Shape checker_test_shape() {
+    Shape s;
+    s.points = 8;
+    s.pairs = 14;
+    s.cost_max = 20;
+    s.cost_values = 3;
+    s.repeats = 2;
+    s.loops = 1;
+    return s;
+}
+
+// The first seed whose task gives every output; the same tests on every run.
+std::vector<CheckerTest> drawn_checker_tests() {
+    for (std::uint64_t seed = 1;; ++seed) {
+        Random rng(seed);
+        Graph g = random_graph(checker_test_shape(), rng);
+        const std::vector<std::uint32_t> tree = kruskal(g);
+        const RootedTree rooted(g, tree);
+        std::vector<std::uint32_t> second, heavier, cycle;
+        Graph planted = g;
+        if (!second_minimum_tree(g, tree, rooted, rng, second) || !heavier_tree(g, tree, rooted, rng, heavier) ||
+            !plant_disconnected(planted, tree, rooted, rng, cycle))
+            continue;
+        std::vector<std::uint32_t> reordered = tree, forest = tree, extra = tree;
+        shuffle(reordered, rng);
+        if (reordered == tree) std::reverse(reordered.begin(), reordered.end());
+        forest.pop_back();
+        for (std::uint32_t k = 1; k <= g.edges.size() && extra.size() == tree.size(); ++k)
+            if (std::find(tree.begin(), tree.end(), k) == tree.end()) extra.push_back(k);
+        return {{"valid_output", "minimum-tree-reordered", g, reordered},
+                {"valid_output", "another-minimum-tree", g, second},
+                {"invalid_output", "heavier-tree", g, heavier},
+                {"invalid_output", "cycle", planted, cycle},
+                {"invalid_output", "forest", g, forest},
+                {"invalid_output", "extra-edge", g, extra}};
+    }
+}
+
+bool write_checker_tests(PackageWriter& out) {
+    if (!out.folder("data/valid_output") || !out.folder("data/invalid_output")) return false;
+    for (const CheckerTest& t : drawn_checker_tests()) {
+        const fs::path base = fs::path("data") / t.folder / t.name;
+        const std::vector<std::uint32_t> tree = kruskal(t.task);
+        fs::path in = base, ans = base, output = base;
+        if (!out.file(in += ".in", task_text(t.task)) || !out.file(ans += ".ans", edge_list(tree, true)) ||
+            !out.file(output += ".out", edge_list(t.output, false)))
+            return false;
+    }
+    return true;
+}
+
+// A version 4 uuid, as the 2025-09 format asks of a new problem.
+std::string new_uuid() {
+    std::random_device random;
+    unsigned char bytes[16];
+    for (unsigned char& b : bytes) b = static_cast<unsigned char>(random());
+    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
+    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
+    std::string text;
+    for (int i = 0; i < 16; ++i) {
+        static constexpr char HEX[] = "0123456789abcdef";
+        if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
+        text += HEX[bytes[i] >> 4];
+        text += HEX[bytes[i] & 15];
+    }
+    return text;
+}
+
+std::string yaml_quoted(const std::string& name);
+
+std::string problem_yaml(const std::string& name, const Layout& layout) {
+    if (!layout.checker_tests) return "name: " + yaml_quoted(name) + "\nvalidation: custom\n";
+    return "problem_format_version: 2025-09\ntype: pass-fail\nname: " + yaml_quoted(name) + "\nuuid: " + new_uuid() +
+           "\n";
 }
 
 bool write_data(PackageWriter& out, const std::vector<Test>& tests, const std::vector<std::string>& samples) {
-    if (!out.folder("data") || !out.folder("data/sample") || !out.folder("data/secret")) return false;
-    if (samples.empty() &&
-        (!out.file("data/sample/example.in",
-                   {reinterpret_cast<const char*>(embedded::EXAMPLE_INPUT), embedded::EXAMPLE_INPUT_SIZE}) ||
-         !out.file("data/sample/example.ans",
-                   {reinterpret_cast<const char*>(embedded::EXAMPLE_ANSWER), embedded::EXAMPLE_ANSWER_SIZE})))
+    // No samples, no data/sample: problemtools takes an empty one for an error.
+    if (!out.folder("data") || (!samples.empty() && !out.folder("data/sample")) || !out.folder("data/secret"))
         return false;
     for (const Test& t : tests) {
         const std::string name = short_name(t);
@@ -251,6 +376,30 @@ bool write_data(PackageWriter& out, const std::vector<Test>& tests, const std::v
         if (!out.copy(part + name + ".in", t.input) || !out.copy(part + name + ".ans", t.answer)) return false;
     }
     return true;
+}
+
+// With no sample named, the test whose input is the shortest (the first by
+// name of those) is the sample, where another test stays secret; a single
+// test stays secret, and there is no sample. A package holds the jury's
+// tests only: a sample of its own would be judged as one of them.
+std::vector<std::string> samples_taken(const std::vector<Test>& tests, const std::vector<std::string>& named,
+                                       std::string& said) {
+    if (!named.empty()) return named;
+    if (tests.size() < 2) {
+        said = "no sample named, and the only test stays secret: there is no data/sample";
+        return {};
+    }
+    const Test* smallest = nullptr;
+    std::uintmax_t smallest_size = 0;
+    for (const Test& t : tests) {
+        std::error_code error;
+        const std::uintmax_t size = fs::file_size(platform::file_path(t.input.c_str()), error);
+        if (!error && (smallest == nullptr || size < smallest_size)) smallest = &t, smallest_size = size;
+    }
+    if (smallest == nullptr) smallest = &tests.front();
+    said = "no sample named: the smallest test, " + shown_name(short_name(*smallest)) +
+           ", is the sample (name the samples after the package folder to choose them)";
+    return {short_name(*smallest)};
 }
 
 int refuse(const std::string& why) {
@@ -344,10 +493,10 @@ std::string samples_refusal(const std::vector<std::string>& samples, const std::
 
 // Each test refused, named with why; the worst status of them, 0 when all
 // go in.
-int refused_tests(const std::vector<Test>& tests) {
+int refused_tests(const std::vector<Test>& tests, const Layout& layout) {
     int worst = 0, refused = 0;
     for (const Test& t : tests) {
-        const Refusal r = refusal(t);
+        const Refusal r = refusal(t, layout);
         if (r.status == 0) continue;
         ++refused;
         worst = std::max(worst, r.status);
@@ -360,7 +509,9 @@ int refused_tests(const std::vector<Test>& tests) {
 
 }  // namespace
 
-int write_package(const char* tests_folder, const char* dir, const std::vector<std::string>& samples) {
+int write_package(const char* tests_folder, const char* dir, const std::vector<std::string>& samples,
+                  PackageFormat format) {
+    const Layout& layout = format == PackageFormat::legacy ? LEGACY : FORMAT_2025_09;
     const std::vector<Test> tests = tests_in(tests_folder);
     if (tests.empty()) return refuse(shown_name(tests_folder) + " holds no test");
     bool exists = false;
@@ -377,19 +528,22 @@ int write_package(const char* tests_folder, const char* dir, const std::vector<s
     }
     const std::string bad_samples = samples_refusal(samples, names, tests_folder);
     if (!bad_samples.empty()) return refuse(bad_samples);
-    if (const int status = refused_tests(tests); status != 0) return status;
+    if (const int status = refused_tests(tests, layout); status != 0) return status;
+    std::string said;
+    const std::vector<std::string> taken = samples_taken(tests, samples, said);
     PackageWriter out{fs::path(dir)};
-    if (!out.make_root(exists) || !out.file("problem.yaml", "name: " + yaml_quoted(name) + "\nvalidation: custom\n") ||
-        !write_data(out, tests, samples) || !write_validators(out) || !out.folder("problem_statement") ||
-        !out.file("problem_statement/problem.en.tex", statement())) {
+    if (!out.make_root(exists) || !out.file("problem.yaml", problem_yaml(name, layout)) ||
+        !write_data(out, tests, taken) || (layout.checker_tests && !write_checker_tests(out)) ||
+        !write_validators(out, layout) || !out.folder(layout.statement) ||
+        !out.file(fs::path(layout.statement) / "problem.en.tex", statement())) {
         out.undo();
         return refuse(out.why());
     }
     note_short_name(name);
-    const std::size_t sample_count = samples.empty() ? 1 : samples.size();
+    if (!said.empty()) std::printf("%s: %s\n", shown_name(dir).c_str(), said.c_str());
     std::printf("%s: a problem package of %s: %zu in data/sample, %zu in data/secret\n", shown_name(dir).c_str(),
-                counted(static_cast<std::int64_t>(tests.size() + (samples.empty() ? 1 : 0)), "test").c_str(),
-                sample_count, tests.size() - samples.size());
+                counted(static_cast<std::int64_t>(tests.size()), "test").c_str(), taken.size(),
+                tests.size() - taken.size());
     return 0;
 }
 

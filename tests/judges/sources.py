@@ -32,6 +32,8 @@ PINNED = {
                      "https://github.com/Kattis/problemtools", "v1.20231016"),
     "testlib": ("testlib-1e4e8a2.tar.gz", "testlib-1e4e8a2", "https://github.com/MikeMirzayanov/testlib",
                 "1e4e8a24c79c6bad3becbdb5a332ffc352b7d5dd"),
+    "bapctools": ("bapctools-b6e8c800.tar.gz", "bapctools-b6e8c800",
+                  "https://github.com/RagnarGrootKoerkamp/BAPCtools", "b6e8c80063"),
 }
 
 

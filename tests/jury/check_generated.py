@@ -12,7 +12,8 @@ reference and with its own answer, in one line.
 
 Groups: ties (small graphs, costs from 0..0 to 0..3, many equal), sizes
 (up to 4096 points), planted (tasks into which mstgen plants the edges of
-its other contestant outputs), largest (4096 points, all 8386560 pairs, costs 0..1000:
+its other contestant outputs), traps (repeated edges, loops, ties and zero
+costs, with planted outputs too: the input holds as many of each as asked), largest (4096 points, all 8386560 pairs, costs 0..1000:
 about 160 MiB and a few seconds). For the largest, the edges that Kruskal
 looks at here are only those no dearer than the answer's dearest edge: the
 tree it must find is among them, since no spanning tree has a cheaper
@@ -28,7 +29,7 @@ POINTS_AWARDED = 10
 ACCEPTED = ("%d - Все гаразд" % POINTS_AWARDED).encode("cp1251") + b"\r\n"
 
 # (points, edges, largest cost, seed, the kinds of contestant output that
-# mstgen plants in the task as well)
+# mstgen plants in the task as well, and its options -r, -l, -t, -z)
 GROUPS = {
     "ties": [(2, "all", 0, 1), (5, "all", 0, 2), (5, 9, 1, 3), (12, 30, 0, 4), (12, "all", 1, 5),
              (40, 120, 2, 6), (60, "all", 3, 7), (200, 1000, 1, 8), (300, 3000, 0, 9)],
@@ -37,6 +38,10 @@ GROUPS = {
     "planted": [(30, 80, 20, 4, "mst2,heavier,disconnected"), (500, 3000, 5, 5, "disconnected"),
                 (2000, 20000, 1000000, 6, "disconnected")],
     "largest": [(4096, "all", 1000, 1)],
+    "traps": [(2, 1, 9, 1, "", {"-r": 3}), (1, 0, 5, 2, "", {"-l": 2}), (6, 10, 1000, 3, "heavier", {"-r": 4, "-l": 3}),
+              (30, 80, 10**9, 4, "mst2,heavier,disconnected", {"-r": 20, "-l": 10, "-t": 3, "-z": 7}),
+              (500, 3000, 10**9, 5, "disconnected", {"-r": 500, "-l": 100, "-t": 1}),
+              (200, "all", 50, 6, "", {"-z": 19900})],
 }
 
 
@@ -142,6 +147,28 @@ def check_task(tools, task, points, problems):
             problems.append("validate with %s: status %d, %r" % (reference_name, validated.returncode, lines[:12]))
 
 
+def check_traps(task, points, pairs, traps, planted_edge, problems):
+    """The input holds the loops, repeated edges, zero costs and the few cost
+    values asked for, on top of the pairs (and, with a planted disconnected
+    output, perhaps one edge more)."""
+    lines = list(edge_lines(os.path.join(task, "input")))
+    pairs = points * (points - 1) // 2 if pairs == "all" else pairs
+    loops = sum(a == b for _, _, a, b in lines)
+    distinct = len({(min(a, b), max(a, b)) for _, _, a, b in lines if a != b})
+    repeats = len(lines) - loops - distinct
+    costs = {w for w, _, _, _ in lines}
+    zeros = sum(w == 0 for w, _, _, _ in lines)
+    extra = len(lines) - (pairs + traps.get("-r", 0) + traps.get("-l", 0))
+    if loops != traps.get("-l", 0) or extra not in ((0, 1) if planted_edge else (0,)):
+        problems.append("%d loops, %d edges beyond those asked for" % (loops, extra))
+    if repeats < traps.get("-r", 0) or repeats > traps.get("-r", 0) + extra:
+        problems.append("%d repeated edges, not %d" % (repeats, traps.get("-r", 0)))
+    if zeros < traps.get("-z", 0):
+        problems.append("%d zero costs, fewer than %d" % (zeros, traps["-z"]))
+    if "-t" in traps and len(costs - {0}) > traps["-t"] + 1:
+        problems.append("%d costs, more than %d values" % (len(costs), traps["-t"]))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--generator", required=True)
@@ -152,14 +179,20 @@ def main():
     for name in ("generator", "jury", "checker"):
         setattr(tools, name, os.path.abspath(getattr(tools, name)))
     failed = 0
-    for points, edges, cost, seed, *planted in GROUPS[tools.group]:
+    for points, edges, cost, seed, *rest in GROUPS[tools.group]:
+        planted = [kind for kind in rest[0].split(",") if kind] if rest else []
+        traps = rest[1] if len(rest) > 1 else {}
         options = ["-n", str(points), "-m", str(edges), "-c", str(cost), "-s", str(seed),
                    "-o", ",".join(["mst"] + planted)]
+        for option, count in traps.items():
+            options += [option, str(count)]
         with tempfile.TemporaryDirectory(prefix="jury-task-") as task:
             made = run([tools.generator, *options, task])
             problems = [] if made.returncode == 0 else ["mstgen: %r" % made.stderr]
             if not problems:
                 check_task(tools, task, points, problems)
+            if not problems and traps:
+                check_traps(task, points, edges, traps, "disconnected" in planted, problems)
         print("%s mstgen %s" % ("FAIL" if problems else "ok  ", " ".join(options)))
         for p in problems:
             print("    " + p)

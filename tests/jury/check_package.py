@@ -3,7 +3,8 @@
 
 From a small test set in both layouts: the package's files against the
 format's rules (problem.yaml with its name and "validation: custom", the
-sample and secret pairs NAME.in and NAME.ans, an output validator folder
+sample and secret pairs NAME.in and NAME.ans (the smallest test the sample
+when none is named, and a single test secret with no sample), an output validator folder
 whose executable build script leaves an executable "run", an input
 validator of one file, a statement); the statement's input section holding
 every limit of the input validator and the parts left to the jury marked
@@ -18,8 +19,11 @@ names that YAML would read as syntax (p3: x, #1, yes, 007, it's, ...), a
 trailing slash, ".", a link: problem.yaml parses (python3-yaml) and names
 the folder; names it cannot hold (control bytes, no UTF-8) are refused. And
 a package whose writing fails (a file-size limit) leaves nothing behind.
+And --format 2025-09: that version's layout, LF line ends alone (a CR LF
+test refused, and rejected by its input validator), and its checker tests
+in data/valid_output and data/invalid_output judged as their folders say.
 
-  check_package.py --jury MSTJURY --examples DIR [--compiler CXX]
+  check_package.py --jury MSTJURY [--compiler CXX]
 """
 import argparse
 import os
@@ -87,10 +91,15 @@ def files_below(root):
                   for d, _, names in os.walk(root) for n in names)
 
 
-def check_layout(package, examples, problems):
-    wanted = ["data/sample/example.ans", "data/sample/example.in"]
+# With no sample named, the test of the shortest input is the sample.
+SMALLEST = "t3"
+
+
+def check_layout(package, problems):
+    wanted = []
     for name in TESTS:
-        wanted += ["data/secret/%s.ans" % name.rstrip("/"), "data/secret/%s.in" % name.rstrip("/")]
+        part = "sample" if name.rstrip("/") == SMALLEST else "secret"
+        wanted += ["data/%s/%s.ans" % (part, name.rstrip("/")), "data/%s/%s.in" % (part, name.rstrip("/"))]
     wanted += ["input_validators/mstjury/input_validator.cpp", "output_validators/mstcheck/build",
                "output_validators/mstcheck/mstcheck-kattis.cpp", "problem.yaml", STATEMENT]
     got = files_below(package)
@@ -98,11 +107,9 @@ def check_layout(package, examples, problems):
         problems.append("package files %s, wanted %s" % (got, sorted(wanted)))
         return False
     check_problem_yaml(package, os.path.basename(package), problems)
-    if read(os.path.join(package, "data/sample/example.in")) != read(os.path.join(examples, "input.txt")) or \
-            read(os.path.join(package, "data/sample/example.ans")) != read(os.path.join(examples, "answer.txt")):
-        problems.append("the sample is not the example")
     for name, (task, reference) in TESTS.items():
-        base = os.path.join(package, "data/secret", name.rstrip("/"))
+        part = "data/sample" if name.rstrip("/") == SMALLEST else "data/secret"
+        base = os.path.join(package, part, name.rstrip("/"))
         if read(base + ".in") != task or read(base + ".ans") != reference:
             problems.append("data/secret/%s is not the test" % name.rstrip("/"))
     build = os.path.join(package, "output_validators/mstcheck/build")
@@ -196,6 +203,78 @@ def check_input_validator(package, compiler, work, problems):
             problems.append("input validator on %s: status %d, %r" % (what, checked.returncode, checked.stderr))
 
 
+# The checker tests of a 2025-09 package, and whether the output validator
+# must accept each output.
+CHECKER_TESTS = {"valid_output": ("minimum-tree-reordered", "another-minimum-tree"),
+                 "invalid_output": ("heavier-tree", "cycle", "forest", "extra-edge")}
+UUID = re.compile(r"^uuid: [0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$", re.M)
+
+
+def check_2025_09(jury, compiler, work, problems):
+    """--format 2025-09: a test with CR LF line ends is refused; without it,
+    the layout of that version, every text file with LF line ends alone,
+    the checker tests judged as their folder says by the output validator
+    built by its own script, and the input validator rejecting CR LF."""
+    tests = os.path.join(work, "tests")
+    refused = run([jury, "package", "--format", "2025-09", tests, os.path.join(work, "refused-2025")])
+    if refused.returncode != 1 or not re.search(rb"t4: not in a package: the input validator rejects it: line 1: "
+                                                rb"the line end expected", refused.stdout):
+        problems.append("a CR LF test in 2025-09: status %d, %r" % (refused.returncode, refused.stdout))
+    lf_tests = os.path.join(work, "lf-tests")
+    write_tests(lf_tests, {name: t for name, t in TESTS.items() if name != "t4"})
+    package = os.path.join(work, "mst2025")
+    done = run([jury, "package", "--format", "2025-09", lf_tests, package])
+    if done.returncode != 0:
+        problems.append("2025-09: status %d, %r %r" % (done.returncode, done.stdout, done.stderr))
+        return
+    wanted = ["data/sample/t3.ans", "data/sample/t3.in", "data/secret/t1.ans", "data/secret/t1.in",
+              "data/secret/t2.ans", "data/secret/t2.in", "input_validators/mstjury/input_validator.cpp",
+              "output_validator/build", "output_validator/mstcheck-kattis.cpp", "problem.yaml",
+              "statement/problem.en.tex"]
+    for folder, names in CHECKER_TESTS.items():
+        wanted += ["data/%s/%s.%s" % (folder, name, kind) for name in names for kind in ("ans", "in", "out")]
+    got = files_below(package)
+    if got != sorted(wanted):
+        problems.append("2025-09 files %s, wanted %s" % (got, sorted(wanted)))
+        return
+    yaml_text = read(os.path.join(package, "problem.yaml")).decode()
+    if not yaml_text.startswith("problem_format_version: 2025-09\ntype: pass-fail\nname: 'mst2025'\n") or \
+            not UUID.search(yaml_text):
+        problems.append("2025-09 problem.yaml: %r" % yaml_text)
+    for name in got:
+        if name != "output_validator/build" and b"\r" in read(os.path.join(package, name)):
+            problems.append("2025-09: %s holds a CR" % name)
+    folder = os.path.join(package, "output_validator")
+    built = subprocess.run(["sh", "./build"], cwd=folder, capture_output=True, timeout=300,
+                           env=dict(os.environ, CXX=compiler))
+    if built.returncode != 0:
+        problems.append("2025-09 output validator's build failed: %r" % built.stderr[-500:])
+        return
+    for part, names in CHECKER_TESTS.items():
+        for name in names:
+            base = os.path.join(package, "data", part, name)
+            with tempfile.TemporaryDirectory(prefix="feedback-") as feedback:
+                judged = run([os.path.join(folder, "run"), base + ".in", base + ".ans", feedback + "/"],
+                             stdin=read(base + ".out"))
+            if judged.returncode != (ACCEPTED if part == "valid_output" else REJECTED):
+                problems.append("output validator on %s/%s: status %d" % (part, name, judged.returncode))
+            validated = run([jury, "validate", base + ".in", base + ".ans"])
+            if validated.returncode != 0:
+                problems.append("%s/%s is not sound: %r" % (part, name, validated.stdout))
+    program = os.path.join(work, "input-validator-2025")
+    compiled = run([compiler, "-std=c++17", "-O2", "-o", program,
+                    os.path.join(package, "input_validators/mstjury/input_validator.cpp")])
+    if compiled.returncode != 0:
+        problems.append("the 2025-09 input validator does not compile alone: %r" % compiled.stderr[-500:])
+        return
+    for what, data, wanted in (("a test with LF", TESTS["t2/"][0], ACCEPTED),
+                               ("a test with CR LF", TESTS["t4"][0], REJECTED),
+                               ("a checker test", read(os.path.join(package, "data/invalid_output/cycle.in")),
+                                ACCEPTED)):
+        if run([program], stdin=data).returncode != wanted:
+            problems.append("the 2025-09 input validator on %s: not %d" % (what, wanted))
+
+
 def check_refusals(jury, work, problems):
     tests = os.path.join(work, "mixed")
     write_tests(tests, {"good/": TESTS["t1/"], "costly/": (TESTS["t1/"][0], b"1\n3\n"),
@@ -221,10 +300,22 @@ def check_refusals(jury, work, problems):
                 read(os.path.join(busy, name)) != b"\\problemname{Roads}\n":
             problems.append("a folder holding %s: status %d, files %s" % (what, done.returncode, files_below(busy)))
 
+    # A single test stays secret; one named "example" is the jury's own, once.
+    single = os.path.join(work, "single")
+    os.makedirs(single)
+    write_tests(single, {"example": TESTS["t2/"]})
+    done = run([jury, "package", single, os.path.join(work, "single-package")])
+    if done.returncode != 0 or files_below(os.path.join(work, "single-package", "data")) != \
+            ["secret/example.ans", "secret/example.in"] or \
+            b"no sample named, and the only test stays secret: there is no data/sample" not in done.stdout or \
+            os.path.exists(os.path.join(work, "single-package", "data", "sample")) or \
+            b"a problem package of 1 test: 0 in data/sample, 1 in data/secret" not in done.stdout:
+        problems.append("a single test: status %d, %r" % (done.returncode, done.stdout))
+
     named = os.path.join(work, "named")
     done = run([jury, "package", os.path.join(work, "tests"), named, "t2", "t4"])
     if done.returncode != 0 or files_below(os.path.join(named, "data", "sample")) != \
-            ["t2.ans", "t2.in", "t4.ans", "t4.in"]:
+            ["t2.ans", "t2.in", "t4.ans", "t4.in"] or b"no sample named" in done.stdout:
         problems.append("named samples: status %d, %r" % (done.returncode, done.stderr))
 
 
@@ -289,7 +380,6 @@ def check_failed_writing(jury, work, problems):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--jury", required=True)
-    parser.add_argument("--examples", required=True)
     parser.add_argument("--compiler", default=shutil.which("g++") or shutil.which("c++") or "c++")
     options = parser.parse_args()
     options.jury = os.path.abspath(options.jury)
@@ -305,7 +395,12 @@ def main():
         tally.record("package written", problems)
         if done.returncode == 0:
             problems = []
-            if check_layout(package, options.examples, problems):
+            said = done.stdout.decode().splitlines()
+            if said != ["%s: no sample named: the smallest test, %s, is the sample (name the samples after the "
+                        "package folder to choose them)" % (package, SMALLEST),
+                        "%s: a problem package of 4 tests: 1 in data/sample, 3 in data/secret" % package]:
+                problems.append("package says %r" % said)
+            if check_layout(package, problems):
                 tally.record("package layout", problems)
                 problems = []
                 check_statement(package, problems)
@@ -318,6 +413,9 @@ def main():
                 tally.record("input validator on the tests and on junk", problems)
             else:
                 tally.record("package layout", problems)
+        problems = []
+        check_2025_09(options.jury, options.compiler, work, problems)
+        tally.record("the 2025-09 format", problems)
         problems = []
         check_refusals(options.jury, work, problems)
         tally.record("refusals and named samples", problems)

@@ -27,7 +27,7 @@ lines:
             has gone) in place of a pipe; posix only
   system:   "posix": the case is about what only a POSIX file system holds
             (symbolic links, named pipes, devices, control bytes in names);
-            "wine": about what the Windows build meets under wine alone
+            "windows": about what only the Windows build does, under wine
   hold:     "PATH [none|checker] [MS]": another process holds PATH open
             while the tool runs, with no sharing (none) or with the
             checker's (read and delete); for MS milliseconds from before
@@ -120,12 +120,12 @@ def limits(expect):
 def skip_reason(expect, launch, address_space_limit, generator, helper):
     if expect["tool"] == "mstgen" and not generator:
         return "a case of mstgen, which this lane was not given"
-    if expect["system"] not in ("", "posix", "wine"):
+    if expect["system"] not in ("", "posix", "windows"):
         raise ValueError("bad system %r" % expect["system"])
+    if expect["system"] == "windows" and not launch:
+        return "what only the Windows build does: windows only"
     if expect["system"] == "posix" and launch:
         return "links, named pipes, devices or control bytes in names: posix only"
-    if expect["system"] == "wine" and not launch:
-        return "what the Windows build meets under wine"
     if expect["hold"] and not helper:
         return "a file held open by another Windows program: windows only"
     if expect["limit"] and launch:

@@ -55,14 +55,17 @@ TESTS = {
     "05-most-points": ["-n", "4096", "-m", "40000", "-s", "5"],
 }
 
-# Packages of one sound test, written by mstjury package, whose reference
-# answer is then replaced by a broken one: verifyproblem must fail, every
+# Packages of a sample and one sound test, written by mstjury package, whose
+# reference answer is then replaced by a broken one: verifyproblem must fail, every
 # accepted submission getting a judge error on that test, the output
 # validator's failure with the checker's stop as its judge message. The
 # package's name, the answer put in, how the judge message starts, and what
 # else verifyproblem must say of it, with why.
 BROKEN_TASK = b"3 3\n1 2 5\n2 3 5\n1 3 20\n"
 BROKEN_TEST = "01-triangle"
+# The smaller test, which the package takes as its sample.
+SAMPLE_TASK = b"2 1\n1 2 7\n"
+SAMPLE_TEST = "00-two-points"
 WRONG_REFERENCE = " (the jury's reference answer is wrong, not the contestant: mend it ("
 BROKEN_REFERENCES = [
     ("mstemptyans", b"",
@@ -211,9 +214,10 @@ def broken_reference_packages(build, work, packages, problems):
     """The packages of BROKEN_REFERENCES, each with the accepted submissions."""
     tests = os.path.join(work, "broken-reference-tests")
     shutil.rmtree(tests, ignore_errors=True)
-    os.makedirs(os.path.join(tests, BROKEN_TEST))
-    with open(os.path.join(tests, BROKEN_TEST, "input"), "wb") as f:
-        f.write(BROKEN_TASK)
+    for test, task in ((BROKEN_TEST, BROKEN_TASK), (SAMPLE_TEST, SAMPLE_TASK)):
+        os.makedirs(os.path.join(tests, test))
+        with open(os.path.join(tests, test, "input"), "wb") as f:
+            f.write(task)
     jury = os.path.join(build, "mstjury")
     for command in ("answer", "validate"):
         done = run([jury, command, tests])
