@@ -37,6 +37,10 @@ textio::InProcessPass pass;
 std::vector<std::int32_t> listings;
 std::int64_t listings_read = 0;
 std::int32_t last_listing = 0;
+// The pass read the whole task: the table pass takes the table before it
+// reads the edge lines, and closes the task input and the reference answer
+// once both are read.
+bool task_read = false;
 
 void on_listed(std::int32_t k) {
     if (listings.size() < static_cast<std::size_t>(checker::NV_MAX)) listings.push_back(k);
@@ -72,6 +76,9 @@ void run_pass(const char* input, const char* output, const char* answer) {
     textio::in_process_pass = &pass;
     if (setjmp(pass_end) == 0) checker::run();
     textio::in_process_pass = nullptr;
+    const checker::State& s = checker::state;
+    task_read = s.E != nullptr && s.F0.state == textio::FileState::closed && s.F2.state == textio::FileState::closed &&
+                s.NV >= 1 && s.NV <= checker::NV_MAX;
     close_files_left_open();
 }
 
@@ -342,7 +349,7 @@ private:
             e_.cycle.push_back(e);
             std::string line = "cycle: listed edges";
             for (std::size_t j = 0; j < e_.cycle.size(); ++j) line += (j == 0 ? " " : ", ") + shown_edge(e_.cycle[j]);
-            line += "; the " + nth_listing(i) + ", " + shown_edge(e) +
+            line += "; " + nth_listing(i) + ", " + shown_edge(e) +
                     ", closes it (which edge looks extra depends on the order of the listing)";
             e_.facts.push_back(line);
             return;
@@ -405,8 +412,8 @@ void add_reference_facts(Explanation& e, const SpanningTree& minimum) {
     }
     switch (f.fault) {
         case checker::ReferenceFault::no_edge:
-            e.reference_fault = "the reference is no spanning tree: its " + nth_number(static_cast<std::size_t>(f.number - 1)) +
-                                " is " + (f.edge == 0 ? std::string("0 or missing") : std::to_string(f.edge)) +
+            e.reference_fault = "the reference is no spanning tree: its " +
+                                nth_number(static_cast<std::size_t>(f.number - 1)).substr(4) + " is " + (f.edge == 0 ? std::string("0 or missing") : std::to_string(f.edge)) +
                                 ", not an edge 1 .. " + std::to_string(e.ne);
             break;
         case checker::ReferenceFault::end_point_apart:
@@ -438,23 +445,27 @@ void add_token_fact(Explanation& e, const char* output) {
     Source s{file, output, "the contestant output"};
     if (!open_source(s)) return;
     TokenSeen seen;
-    for (std::int64_t i = 0; i <= listings_read; ++i) s.reader.read_signed(seen);
+    // The judging hands over an invalid number before it judges it; a read
+    // error, never.
+    const checker::Verdict* v = checker::given_verdict();
+    const std::int64_t index = v->kind == VerdictKind::invalid_edge ? listings_read - 1 : listings_read;
+    for (std::int64_t i = 0; i <= index; ++i) s.reader.read_signed(seen);
     note_failure(s);
     textio::close(file);
     if (s.failure != 0) return;
     TokenFact t;
-    t.number = listings_read + 1;
+    t.number = index + 1;
     t.line = seen.place.line;
     t.offset = seen.place.at;
     if (seen.size > 0) t.shown = shown_token(seen);
     e.token = t;
-    std::string line = "token: the " + nth_listing(static_cast<std::size_t>(listings_read)) + ", ";
+    std::string line = "token: " + nth_listing(static_cast<std::size_t>(index)) + ", ";
     line += seen.size > 0 ? t.shown : std::string("none (the data ends after a byte below 33 that the end test does not pass over, and a 0 is read)");
     line += ", line " + std::to_string(t.line) + ", byte offset " + std::to_string(t.offset);
     e.facts.push_back(line);
 }
 
-void add_costs(Explanation& e, const SpanningTree& minimum) {
+void add_costs(Explanation& e, const SpanningTree& minimum, bool listing_judged) {
     e.reference_cost = checker::state.W0;
     if (minimum.unjoined.empty()) e.minimum_cost = minimum.cost;
     std::string line = "costs: ";
@@ -462,7 +473,7 @@ void add_costs(Explanation& e, const SpanningTree& minimum) {
                            : "no spanning tree (" + counted(static_cast<std::int64_t>(minimum.unjoined.size()), "point") +
                                  " that no usable edge joins to point 1)";
     line += ", reference " + std::to_string(*e.reference_cost);
-    if (listings_read == static_cast<std::int64_t>(listings.size())) {
+    if (listing_judged && listings_read == static_cast<std::int64_t>(listings.size())) {
         std::uint64_t listed = 0;
         for (const FactEdge& f : e.listed) listed += static_cast<std::uint64_t>(std::max(f.w, 0));
         e.listed_cost = listed;
@@ -485,7 +496,7 @@ void add_graph_facts(Explanation& e, const char* output, bool listing_judged) {
     const bool token_verdict =
         v != nullptr && (v->kind == VerdictKind::read_error || v->kind == VerdictKind::invalid_edge);
     for (const std::int32_t k : listings) e.listed.push_back(task_edge(k));
-    add_costs(e, minimum);
+    add_costs(e, minimum, listing_judged && !token_verdict);
     if (listing_judged && !token_verdict) ListingFacts(e, minimum.edges).add();
     if (e.nv >= 2) add_reference_facts(e, minimum);
     if (pass_status == 0 && token_verdict) add_token_fact(e, output);
@@ -500,10 +511,6 @@ Explanation explain_test(const char* input, const char* output, const char* answ
     e.checker_status = pass_status;
     e.nv = s.NV;
     e.ne = s.NE;
-    // The table pass takes the table before it reads the edge lines and
-    // closes the task input and the reference answer once both are read.
-    const bool task_read = s.E != nullptr && s.F0.state == textio::FileState::closed &&
-                           s.F2.state == textio::FileState::closed && s.NV >= 1 && s.NV <= checker::NV_MAX;
     if (pass_status == 0) {
         const checker::Verdict& v = *checker::given_verdict();
         e.verdict = verdict_line(v);
@@ -521,11 +528,11 @@ Explanation explain_test(const char* input, const char* output, const char* answ
                                  std::strcmp(stop->kind, textio::OVERFLOW_KIND) == 0);
         e.meaning = by_listing ? LISTING_STOPS : stop_meaning();
         e.status = 1;
-        if (task_read) add_graph_facts(e, output, false);
+        const bool reference_stop = stop != nullptr && std::strcmp(stop->kind, checker::REFERENCE_KIND) == 0;
+        if (task_read) add_graph_facts(e, output, reference_stop);
         if (by_listing)
-            e.facts.insert(e.facts.begin(), "stopped at the " + nth_listing(static_cast<std::size_t>(listings_read - 1)) +
+            e.facts.insert(e.facts.begin(), "stopped at " + nth_listing(static_cast<std::size_t>(listings_read - 1)) +
                                                 ", " + shown_edge(task_edge(last_listing)));
-        e.facts.insert(e.facts.begin(), "stop: " + e.verdict + ": " + e.meaning);
     }
     if (!e.reference_fault.empty()) e.status = std::max(e.status, 1);
     return e;
