@@ -390,6 +390,41 @@ def measure_jury(build, task, repetitions):
         print(f"  {target:<30} {ratio:6.2f}   {verdict_of(ratio, target)}")
 
 
+def heavier_tree(task, path):
+    """A spanning tree of TASK that costs more than its minimum one: the
+    reference with its cheapest edge swapped for the dearest edge that joins
+    the two parts again, written to PATH once."""
+    if os.path.exists(path):
+        return path
+    print("making a heavier tree of the largest task", flush=True)
+    with open(os.path.join(task, "answer")) as f:
+        tree = [int(t) for t in f.read().split()]
+    with open(os.path.join(task, "input"), "rb") as f:
+        nv = int(f.readline().split()[0])
+        lines = f.readlines()
+    ends = {k: tuple(int(t) for t in lines[k - 1].split()) for k in tree}
+    cheapest = min(tree, key=lambda k: (ends[k][2], k))
+    lead = list(range(nv + 1))
+
+    def of(p):
+        while lead[p] != p:
+            lead[p] = lead[lead[p]]
+            p = lead[p]
+        return p
+
+    for k in tree:
+        if k != cheapest:
+            lead[of(ends[k][0])] = of(ends[k][1])
+    dearest, dearest_cost = 0, -1
+    for k, line in enumerate(lines, 1):
+        a, b, w = (int(t) for t in line.split())
+        if w > dearest_cost and of(a) != of(b):
+            dearest, dearest_cost = k, w
+    with open(path, "w") as f:
+        f.write(" ".join(str(k) for k in tree if k != cheapest) + " %d\n" % dearest)
+    return path
+
+
 def measure_explain(build, task, outputs, repetitions):
     """The processor time of "mstjury explain" on TASK against the checker's
     table pass, which explain runs inside itself before it computes the
@@ -500,7 +535,9 @@ def main():
         measure_windows(args.build, largest, args.repetitions, args.windows_exe, args.wine_prefix)
     measure_jury(args.build, largest, args.repetitions)
     every_edge = oversized_outputs(largest, os.path.join(args.data, "oversized"))[1][2]
+    heavier = heavier_tree(largest, os.path.join(args.data, "heavier-tree"))
     measure_explain(args.build, largest, [("sound", os.path.join(largest, "mst"), "1 - Все гаразд"),
+                                          ("a heavier tree", heavier, "0 - Сума витрат"),
                                           ("every edge listed", every_edge, "0 - Кількість ребер 8386560")],
                     args.repetitions)
     equal = os.path.join(args.data, "complete-equal")

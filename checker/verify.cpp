@@ -114,9 +114,8 @@ void read_listed_edges() {
             read_listings_past_the_record(K);
             break;
         }
-        if (textio::in_process_pass != nullptr) [[unlikely]]
-            textio::in_process_pass->listed(K);
         if (K <= 0 || K > state.NE) REP(rejection(VerdictKind::invalid_edge, verdict_number(K)));
+        if (state.NT < LISTINGS_MAX) state.listed[state.NT] = K;
         // K <= NE <= NE_MAX here: the graph reader stopped on any NE above
         // NE_MAX.
         if (__builtin_add_overflow(state.NT, 1, &state.NT)) textio::stop_overflow();

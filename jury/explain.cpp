@@ -10,6 +10,7 @@
 #include "checker/driver.h"
 #include "checker/reference_fault.h"
 #include "checker/state.h"
+#include "checker/tree_paths.h"
 #include "jury/findings.h"
 #include "jury/source.h"
 #include "jury/spanning_tree.h"
@@ -32,22 +33,15 @@ constexpr std::size_t GROUPS_SHOWN = 6;
 std::jmp_buf pass_end;
 std::int32_t pass_status = -1;
 textio::InProcessPass pass;
-// The listings as the judging read them: as many as a tree can use, and
-// one more, since every verdict on a longer list is the count's.
+// The listings that the judging took, in their order, as many as the
+// checker keeps (every listing of a list whose count can be right), and how
+// many it took: the checker's own record (state.h).
 std::vector<std::int32_t> listings;
 std::int64_t listings_read = 0;
-std::int32_t last_listing = 0;
 // The pass read the whole task: the table pass takes the table before it
 // reads the edge lines, and closes the task input and the reference answer
 // once both are read.
 bool task_read = false;
-
-void on_listed(std::int32_t k) {
-    if (listings.size() < static_cast<std::size_t>(checker::NV_MAX)) listings.push_back(k);
-    ++listings_read;
-    last_listing = k;
-}
-
 [[noreturn]] void on_finish(std::int32_t status) {
     pass_status = status;
     std::longjmp(pass_end, 1);
@@ -69,14 +63,14 @@ void run_pass(const char* input, const char* output, const char* answer) {
     arguments[3] = answer;
     pass.arguments = arguments;
     pass.count = 4;
-    pass.listed = on_listed;
     pass.finish = on_finish;
     pass.diagnostic_size = 0;
-    listings.reserve(static_cast<std::size_t>(checker::NV_MAX));
     textio::in_process_pass = &pass;
     if (setjmp(pass_end) == 0) checker::run();
     textio::in_process_pass = nullptr;
     const checker::State& s = checker::state;
+    listings_read = s.NT;
+    listings.assign(s.listed, s.listed + std::min<std::int64_t>(s.NT, checker::LISTINGS_MAX));
     task_read = s.E != nullptr && s.F0.state == textio::FileState::closed && s.F2.state == textio::FileState::closed &&
                 s.NV >= 1 && s.NV <= checker::NV_MAX;
     close_files_left_open();
@@ -273,26 +267,30 @@ private:
     std::vector<std::int32_t> depth_;
 };
 
-// The exchange that saves most: an edge of MINIMUM that TREE (a spanning
-// tree) lacks, against the heaviest edge of TREE on the path between its
-// end points; none when TREE is a minimum one.
-std::optional<Exchange> best_exchange(const std::vector<FactEdge>& tree, const std::vector<std::int32_t>& minimum) {
-    const Forest forest(tree);
-    std::vector<std::int32_t> in_tree;
-    for (const FactEdge& e : tree) in_tree.push_back(e.k);
-    std::sort(in_tree.begin(), in_tree.end());
+// The exchange that saves most: an edge of the task against the heaviest
+// edge of TREE, a spanning tree, on the path between its end points, of
+// higher cost; of equal savings the edge of the smaller number. None when
+// TREE is a minimum spanning tree.
+std::optional<Exchange> best_exchange(const Explanation& e, const std::vector<FactEdge>& tree) {
+    static checker::TreePaths paths;
+    std::vector<std::int32_t> numbers;
+    for (const FactEdge& t : tree) numbers.push_back(t.k);
+    paths.build(e.nv, numbers.data(), [](std::int32_t k) { return checker::edge(k); });
+    std::int32_t heaviest_in_tree = -1;
+    for (const FactEdge& t : tree) heaviest_in_tree = std::max(heaviest_in_tree, t.w);
     std::optional<Exchange> best;
-    for (const std::int32_t k : minimum) {
-        if (std::binary_search(in_tree.begin(), in_tree.end(), k)) continue;
+    for (std::int32_t k = 1; k <= checker::state.E_LAST; ++k) {
         const FactEdge unused = task_edge(k);
-        const std::vector<FactEdge> path =
-            forest.path(static_cast<std::int32_t>(unused.a), static_cast<std::int32_t>(unused.b));
-        const FactEdge* heaviest = nullptr;
-        for (const FactEdge& e : path)
-            if (heaviest == nullptr || e.w > heaviest->w || (e.w == heaviest->w && e.k < heaviest->k)) heaviest = &e;
-        if (heaviest == nullptr || heaviest->w <= unused.w) continue;
-        const std::uint64_t saving = static_cast<std::uint64_t>(heaviest->w) - static_cast<std::uint64_t>(unused.w);
-        if (!best || saving > best->saving) best = Exchange{unused, *heaviest, saving};
+        // No path of the tree is heavier than its heaviest edge: an edge
+        // that cannot save more than the best so far needs no question.
+        const std::int64_t most_it_saves = std::int64_t{heaviest_in_tree} - unused.w;
+        if (most_it_saves <= 0 || (best && most_it_saves <= static_cast<std::int64_t>(best->saving))) continue;
+        if (!usable(unused, e.nv)) continue;
+        const checker::PathEdge most =
+            paths.heaviest(static_cast<std::uint16_t>(unused.a), static_cast<std::uint16_t>(unused.b));
+        if (most.w <= unused.w) continue;
+        const std::uint64_t saving = static_cast<std::uint64_t>(most.w) - static_cast<std::uint64_t>(unused.w);
+        if (!best || saving > best->saving) best = Exchange{unused, task_edge(most.k), saving};
     }
     return best;
 }
@@ -316,7 +314,7 @@ std::string shown_group(const std::vector<std::int32_t>& points) {
 // The facts of a listing of the right kind of numbers, judged to its end.
 class ListingFacts {
 public:
-    ListingFacts(Explanation& e, const std::vector<std::int32_t>& minimum) : e_(e), minimum_(minimum) {}
+    explicit ListingFacts(Explanation& e) : e_(e) {}
 
     void add() {
         const bool whole = listings_read == static_cast<std::int64_t>(listings.size());
@@ -324,7 +322,8 @@ public:
         find_cycle();
         find_groups();
         if (e_.groups.size() == 1 && e_.cycle.empty() && e_.listed.size() + 1 == static_cast<std::size_t>(e_.nv)) {
-            const std::optional<Exchange> x = best_exchange(e_.listed, minimum_);
+            const bool minimum = e_.minimum_cost && e_.listed_cost && *e_.listed_cost == *e_.minimum_cost;
+            const std::optional<Exchange> x = minimum ? std::nullopt : best_exchange(e_, e_.listed);
             if (x) {
                 e_.exchange = x;
                 e_.facts.push_back(shown_exchange("listed", *x));
@@ -397,7 +396,6 @@ private:
     }
 
     Explanation& e_;
-    const std::vector<std::int32_t>& minimum_;
 };
 
 // The reference as the checker read it, against a minimum spanning tree.
@@ -429,7 +427,7 @@ void add_reference_facts(Explanation& e, const SpanningTree& minimum) {
             if (minimum.unjoined.empty() && s.W0 > minimum.cost) {
                 e.reference_fault = "the reference is no minimum spanning tree: it costs " + std::to_string(s.W0) +
                                     ", a minimum spanning tree " + std::to_string(minimum.cost);
-                e.reference_exchange = best_exchange(e.reference, minimum.edges);
+                e.reference_exchange = best_exchange(e, e.reference);
             }
             break;
     }
@@ -445,10 +443,8 @@ void add_token_fact(Explanation& e, const char* output) {
     Source s{file, output, "the contestant output"};
     if (!open_source(s)) return;
     TokenSeen seen;
-    // The judging hands over an invalid number before it judges it; a read
-    // error, never.
-    const checker::Verdict* v = checker::given_verdict();
-    const std::int64_t index = v->kind == VerdictKind::invalid_edge ? listings_read - 1 : listings_read;
+    // The listing that stopped the list was not counted.
+    const std::int64_t index = listings_read;
     for (std::int64_t i = 0; i <= index; ++i) s.reader.read_signed(seen);
     note_failure(s);
     textio::close(file);
@@ -497,7 +493,7 @@ void add_graph_facts(Explanation& e, const char* output, bool listing_judged) {
         v != nullptr && (v->kind == VerdictKind::read_error || v->kind == VerdictKind::invalid_edge);
     for (const std::int32_t k : listings) e.listed.push_back(task_edge(k));
     add_costs(e, minimum, listing_judged && !token_verdict);
-    if (listing_judged && !token_verdict) ListingFacts(e, minimum.edges).add();
+    if (listing_judged && !token_verdict) ListingFacts(e).add();
     if (e.nv >= 2) add_reference_facts(e, minimum);
     if (pass_status == 0 && token_verdict) add_token_fact(e, output);
 }
@@ -530,9 +526,13 @@ Explanation explain_test(const char* input, const char* output, const char* answ
         e.status = 1;
         const bool reference_stop = stop != nullptr && std::strcmp(stop->kind, checker::REFERENCE_KIND) == 0;
         if (task_read) add_graph_facts(e, output, reference_stop);
-        if (by_listing)
-            e.facts.insert(e.facts.begin(), "stopped at " + nth_listing(static_cast<std::size_t>(listings_read - 1)) +
-                                                ", " + shown_edge(task_edge(last_listing)));
+        // The listing that stopped the run was counted before its edge was
+        // judged.
+        if (by_listing) {
+            std::string line = "stopped at " + nth_listing(static_cast<std::size_t>(listings_read - 1));
+            if (listings_read <= checker::LISTINGS_MAX) line += ", " + shown_edge(task_edge(listings.back()));
+            e.facts.insert(e.facts.begin(), line);
+        }
     }
     if (!e.reference_fault.empty()) e.status = std::max(e.status, 1);
     return e;

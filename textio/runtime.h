@@ -103,13 +103,11 @@ void io_check(const void* caller);
 // its arguments from ARGUMENTS (ARGUMENTS[0] is argument 1), keeps its
 // diagnostic in DIAGNOSTIC instead of writing it, writes no report (the
 // verdict stays in the checker's state), takes the table pass, so that
-// the whole task stays in memory for the caller, and hands each listing of
-// the contestant output to LISTED as the judging reads it. Its end goes to
-// FINISH in place of the process's end; FINISH must not return.
+// the whole task stays in memory for the caller. Its end goes to FINISH in
+// place of the process's end; FINISH must not return.
 struct InProcessPass {
     const char* const* arguments;
     std::int32_t count;
-    void (*listed)(std::int32_t k);
     [[noreturn]] void (*finish)(std::int32_t status);
     static constexpr std::int32_t DIAGNOSTIC_MAX_BYTES = 4096;
     char diagnostic[DIAGNOSTIC_MAX_BYTES];
