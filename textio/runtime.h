@@ -108,7 +108,7 @@ void io_check(const void* caller);
 struct InProcessPass {
     const char* const* arguments;
     std::int32_t count;
-    [[noreturn]] void (*finish)(std::int32_t status);
+    void (*finish)(std::int32_t status);
     static constexpr std::int32_t DIAGNOSTIC_MAX_BYTES = 4096;
     char diagnostic[DIAGNOSTIC_MAX_BYTES];
     std::int32_t diagnostic_size;
