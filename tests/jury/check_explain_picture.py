@@ -6,11 +6,11 @@ was laid out from; on a task too large to draw whole, the SVG holds the part
 around the facts. In a build without Graphviz (--no-layout), --svg fails
 with status 2 and says how to get the picture, and --dot still works.
 
-  check_explain_picture.py --jury PATH [--no-layout]
+  check_explain_picture.py --jury PATH [--launch "wine"] [--no-layout]
 """
 import argparse
 import os
-import re
+import shlex
 import subprocess
 import sys
 import tempfile
@@ -51,7 +51,7 @@ def edges_of(svg_path):
 
 def check_heavier(options, run_dir, problems):
     write_test(run_dir, HEAVIER)
-    run = subprocess.run([options.jury, "explain", "input", "output", "answer", "--svg", "t.svg", "--dot", "t.dot"],
+    run = subprocess.run(options.jury + ["explain", "input", "output", "answer", "--svg", "t.svg", "--dot", "t.dot"],
                          cwd=run_dir, capture_output=True)
     if run.returncode != 0 or run.stderr:
         problems.append("heavier tree: status %d, %r" % (run.returncode, run.stderr))
@@ -83,7 +83,7 @@ def check_heavier(options, run_dir, problems):
 
 def check_apart(options, run_dir, problems):
     write_test(run_dir, APART)
-    subprocess.run([options.jury, "explain", "input", "output", "answer", "--svg", "a.svg"], cwd=run_dir,
+    subprocess.run(options.jury + ["explain", "input", "output", "answer", "--svg", "a.svg"], cwd=run_dir,
                    capture_output=True)
     _, nodes = edges_of(os.path.join(run_dir, "a.svg"))
     unreached = sorted(n for n, fill in nodes.items() if fill == UNREACHED_FILL)
@@ -100,7 +100,7 @@ def check_large(options, run_dir, problems):
     listing = " ".join(str(k) for k in range(1, nv))
     answer = " ".join(str(k) for k in range(2, nv + 1))
     write_test(run_dir, ("\n".join(lines) + "\n", listing + "\n", answer + "\n"))
-    subprocess.run([options.jury, "explain", "input", "output", "answer", "--svg", "l.svg"], cwd=run_dir,
+    subprocess.run(options.jury + ["explain", "input", "output", "answer", "--svg", "l.svg"], cwd=run_dir,
                    capture_output=True)
     edges, nodes = edges_of(os.path.join(run_dir, "l.svg"))
     points = [n for n in nodes if n.startswith("p")]
@@ -112,7 +112,7 @@ def check_large(options, run_dir, problems):
 
 def check_without_layout(options, run_dir, problems):
     write_test(run_dir, HEAVIER)
-    run = subprocess.run([options.jury, "explain", "input", "output", "answer", "--svg", "t.svg", "--dot", "t.dot"],
+    run = subprocess.run(options.jury + ["explain", "input", "output", "answer", "--svg", "t.svg", "--dot", "t.dot"],
                          cwd=run_dir, capture_output=True)
     if run.returncode != 2 or b"libgraphviz-dev" not in run.stderr or os.path.exists(os.path.join(run_dir, "t.svg")):
         problems.append("--svg without Graphviz: status %d, %r" % (run.returncode, run.stderr))
@@ -123,9 +123,10 @@ def check_without_layout(options, run_dir, problems):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--jury", required=True)
+    parser.add_argument("--launch", default="")
     parser.add_argument("--no-layout", action="store_true")
     options = parser.parse_args()
-    options.jury = os.path.abspath(options.jury)
+    options.jury = shlex.split(options.launch) + [os.path.abspath(options.jury)]
     checks = [check_without_layout] if options.no_layout else [check_heavier, check_apart, check_large]
     failed = 0
     for check in checks:
