@@ -13,17 +13,18 @@ enum class Line : std::uint8_t { both, listed_only, reference_only, exchange_unu
 
 struct LineLook {
     Line line;
+    const char* colour;
     const char* attributes;
     const char* legend;
 };
 
 constexpr LineLook LOOKS[] = {
-    {Line::both, "color=\"black\" penwidth=2", "listed and in the reference"},
-    {Line::listed_only, "color=\"#1f5fbf\" penwidth=2", "listed only"},
-    {Line::reference_only, "color=\"#888888\" style=dashed", "in the reference only"},
-    {Line::exchange_unused, "color=\"#1a9a3a\" penwidth=3 style=bold", "unused edge of the exchange"},
-    {Line::exchange_replaced, "color=\"#d02020\" penwidth=3", "listed edge that it replaces"},
-    {Line::cycle, "color=\"#e08000\" penwidth=3", "a cycle of listed edges"},
+    {Line::both, "#000000", "penwidth=2", "listed and in the reference"},
+    {Line::listed_only, "#1f5fbf", "penwidth=2", "listed only"},
+    {Line::reference_only, "#888888", "style=dashed", "in the reference only"},
+    {Line::exchange_unused, "#1a9a3a", "penwidth=3", "unused edge of the exchange, or the cheapest between groups"},
+    {Line::exchange_replaced, "#d02020", "penwidth=3", "listed edge that it replaces"},
+    {Line::cycle, "#e08000", "penwidth=3", "a cycle of listed edges"},
 };
 
 const LineLook& look(Line l) { return LOOKS[static_cast<int>(l)]; }
@@ -129,17 +130,17 @@ std::string picture_dot(const Explanation& e) {
     }
     for (const Drawn& d : drawn) {
         dot += "  p" + std::to_string(d.edge.a) + " -- p" + std::to_string(d.edge.b) + " [label=\"" +
-               std::to_string(d.edge.k) + ": " + std::to_string(d.edge.w) + "\" " + look(d.line).attributes +
+               std::to_string(d.edge.k) + ": " + std::to_string(d.edge.w) + "\" color=\"" + look(d.line).colour + "\" " +
+               look(d.line).attributes +
                " tooltip=\"" + escaped_dot(look(d.line).legend) + "\"];\n";
     }
-    dot += "  subgraph cluster_legend {\n    label=\"legend\"; fontsize=9; color=\"#cccccc\";\n";
-    for (const LineLook& l : LOOKS) {
-        const std::string id = std::to_string(static_cast<int>(l.line));
-        dot += "    la" + id + " [shape=point width=0.05] ; lb" + id + " [shape=plaintext label=\"" +
-               escaped_dot(l.legend) + "\" fontsize=9];\n";
-        dot += "    la" + id + " -- lb" + id + " [" + l.attributes + "];\n";
-    }
-    dot += "  }\n}\n";
+    // The legend: a line of each kind in its colour, one kind a row.
+    dot += "  legend [shape=none margin=0 fontsize=9 label=<<TABLE BORDER=\"1\" COLOR=\"#cccccc\" CELLBORDER=\"0\" "
+           "CELLSPACING=\"1\">";
+    for (const LineLook& l : LOOKS)
+        dot += std::string("<TR><TD ALIGN=\"LEFT\"><FONT COLOR=\"") + l.colour + "\">" +
+               (l.line == Line::reference_only ? "- - -" : "&#9473;&#9473;&#9473;") + "</FONT> " + l.legend + "</TD></TR>";
+    dot += "</TABLE>>];\n}\n";
     return dot;
 }
 

@@ -68,9 +68,6 @@ def check_heavier(options, run_dir, problems):
             problems.append("edge %s is drawn as %r" % (ends, by_ends.get(ends)))
     if sorted(n for n in nodes if n.startswith("p")) != ["p%d" % p for p in range(1, 7)]:
         problems.append("the points drawn are %r" % sorted(nodes))
-    legend = [label for title, label, _ in edges if title.startswith("la") and label]
-    if legend:
-        problems.append("legend edges carry labels: %r" % legend)
     texts = " ".join(t.text or "" for t in ET.parse(os.path.join(run_dir, "t.svg")).getroot().iter(SVG + "text"))
     for words in ("listed and in the reference", "in the reference only", "unused edge of the exchange"):
         if words not in texts:
