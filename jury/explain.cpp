@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
-#include <iterator>
 #include <numeric>
 #include <utility>
 
@@ -42,6 +41,7 @@ std::int64_t listings_read = 0;
 // reads the edge lines, and closes the task input and the reference answer
 // once both are read.
 bool task_read = false;
+
 [[noreturn]] void on_finish(std::int32_t status) {
     pass_status = status;
     std::longjmp(pass_end, 1);
