@@ -6,12 +6,15 @@
 // Exit status 42 accepted, 43 rejected (a wrong answer or a malformed
 // number), 1 a judge failure; the message in FEEDBACK_DIR/judgemessage.txt,
 // and on standard error only when that file cannot be written (a judge
-// shows the jury both). Flags are ignored.
+// shows the jury both). Flags are ignored. Below the message, on a wrong
+// answer, the facts behind it for the jury (adapters/facts.h): the team
+// sees teammessage.txt, which the adapter never writes.
 //
 // The contestant output is read from standard input as it comes, a pipe or
 // a file, through the judge's own handle: nothing is copied, and nothing
 // but judgemessage.txt is written in FEEDBACK_DIR.
 #include "adapters/adapter.h"
+#include "adapters/facts.h"
 
 namespace {
 
@@ -49,6 +52,7 @@ void answer_on_standard_error(const adapters::Judgement& judgement) {
 void answer_with(const adapters::Judgement& judgement) {
     Text message, name;
     message.add(judgement.message).add("\n");
+    if (judgement.outcome == Outcome::wrong_answer) adapters::add_jury_facts(input, message);
     in_feedback_dir("judgemessage.txt", name);
     if (!adapters::write_file(name.c_str(), message)) {
         Text why;

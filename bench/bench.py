@@ -41,7 +41,8 @@ TARGETS = {"mstcheck cpu / table pass cpu": ("<=", 0.70), "peer / mstcheck": (">
            "mstcheck peak MiB": ("<=", 4.0), "mstcheck minor faults": ("<=", 500),
            "windows cpu / windows table pass cpu": ("<=", 0.60), "windows user / linux user": ("<=", 1.3),
            "mstjury answer / table pass": ("<=", 2.0), "mstjury validate / table pass": ("<=", 2.0),
-           "oversized peak MiB": ("<=", 4.0), "every edge listed cpu / sound output cpu": ("<=", 1.5)}
+           "oversized peak MiB": ("<=", 4.0), "every edge listed cpu / sound output cpu": ("<=", 1.5),
+           "mstjury explain cpu / table pass cpu": ("<=", 3.0), "mstjury explain peak MiB": ("<=", 160)}
 # The listings before the odd one of an oversized output that ends in one.
 OVERSIZED_LISTINGS = 70000
 # (task, address-space limit in MiB, pass, what the run must end in)
@@ -389,6 +390,71 @@ def measure_jury(build, task, repetitions):
         print(f"  {target:<30} {ratio:6.2f}   {verdict_of(ratio, target)}")
 
 
+def heavier_tree(task, path):
+    """A spanning tree of TASK that costs more than its minimum one: the
+    reference with its cheapest edge swapped for the dearest edge that joins
+    the two parts again, written to PATH once."""
+    if os.path.exists(path):
+        return path
+    print("making a heavier tree of the largest task", flush=True)
+    with open(os.path.join(task, "answer")) as f:
+        tree = [int(t) for t in f.read().split()]
+    with open(os.path.join(task, "input"), "rb") as f:
+        nv = int(f.readline().split()[0])
+        lines = f.readlines()
+    ends = {k: tuple(int(t) for t in lines[k - 1].split()) for k in tree}
+    cheapest = min(tree, key=lambda k: (ends[k][2], k))
+    lead = list(range(nv + 1))
+
+    def of(p):
+        while lead[p] != p:
+            lead[p] = lead[lead[p]]
+            p = lead[p]
+        return p
+
+    for k in tree:
+        if k != cheapest:
+            lead[of(ends[k][0])] = of(ends[k][1])
+    dearest, dearest_cost = 0, -1
+    for k, line in enumerate(lines, 1):
+        a, b, w = (int(t) for t in line.split())
+        if w > dearest_cost and of(a) != of(b):
+            dearest, dearest_cost = k, w
+    with open(path, "w") as f:
+        f.write(" ".join(str(k) for k in tree if k != cheapest) + " %d\n" % dearest)
+    return path
+
+
+def measure_explain(build, task, outputs, repetitions):
+    """The processor time of "mstjury explain" on TASK against the checker's
+    table pass, which explain runs inside itself before it computes the
+    facts, in runs one right after the other; its peak memory. OUTPUTS:
+    (name, contestant output, what explain's first line must be)."""
+    jury = os.path.join(build, "mstjury")
+    checker = os.path.join(build, "mstcheck")
+    print("\nmstjury explain on the largest task, against the table pass in the same run")
+    print(f"  {'output':<22} {'explain cpu s':>13} {'table cpu s':>12} {'ratio':>6} {'peak MiB':>9}")
+    for name, output, first_line in outputs:
+        files = [os.path.join(task, "input"), output, os.path.join(task, "answer")]
+        ratios, explain_cpu, table_cpu, peak = [], [], [], 0
+        for _ in range(repetitions):
+            table = run(build, [checker, str(POINTS_AWARDED), *files], env=TABLE_PASS)
+            explained = run(build, [jury, "explain", *files])
+            if explained.status not in (0, 1) or not explained.stdout.startswith(first_line.encode("utf-8")):
+                sys.exit(f"mstjury explain on {name} went wrong: status {explained.status}: "
+                         f"{explained.stdout[:200]!r}")
+            ratios.append(explained.cpu / table.cpu)
+            explain_cpu.append(explained.cpu)
+            table_cpu.append(table.cpu)
+            peak = max(peak, explained.peak_kib / 1024)
+        ratio = statistics.median(ratios)
+        print(f"  {name:<22} {statistics.median(explain_cpu):13.3f} {statistics.median(table_cpu):12.3f} "
+              f"{ratio:6.2f} {peak:9.1f}")
+        print(f"    {'mstjury explain cpu / table pass cpu':<37} {ratio:6.2f}   "
+              f"{verdict_of(ratio, 'mstjury explain cpu / table pass cpu')}")
+        print(f"    {'mstjury explain peak MiB':<37} {peak:6.1f}   {verdict_of(peak, 'mstjury explain peak MiB')}")
+
+
 JURY_PEAK_MIB = 110
 JURY_LIMIT_MIB = 128
 
@@ -468,6 +534,12 @@ def main():
     if args.windows_exe:
         measure_windows(args.build, largest, args.repetitions, args.windows_exe, args.wine_prefix)
     measure_jury(args.build, largest, args.repetitions)
+    every_edge = oversized_outputs(largest, os.path.join(args.data, "oversized"))[1][2]
+    heavier = heavier_tree(largest, os.path.join(args.data, "heavier-tree"))
+    measure_explain(args.build, largest, [("sound", os.path.join(largest, "mst"), "1 - Все гаразд"),
+                                          ("a heavier tree", heavier, "0 - Сума витрат"),
+                                          ("every edge listed", every_edge, "0 - Кількість ребер 8386560")],
+                    args.repetitions)
     equal = os.path.join(args.data, "complete-equal")
     text = os.path.join(args.data, "complete-text")
     generate(args.build, equal, "-n", "4096", "-m", "all", "-c", "0", "-s", "1")

@@ -15,6 +15,12 @@ constexpr char REPORT_NAME[] = "report";
     const void* caller = __builtin_return_address(0);
     state.given = MSG.verdict();
     state.verdict_given = true;
+    // Run in process, the pass hands its verdict to its caller alone; an
+    // error left pending stops it still, as at the report's open.
+    if (textio::in_process_pass != nullptr) {
+        textio::io_check(caller);
+        textio::halt(0);
+    }
     textio::open_for_writing(state.F, REPORT_NAME);
     textio::io_check(caller);
     textio::write_bytes(state.F, MSG.bytes(), MSG.size());

@@ -55,6 +55,10 @@ struct State {
     // Everything below is filled by a pass before it is read: a second pass
     // in one process needs none of its megabytes cleared (reset_state).
 
+    // The contestant output's first LISTINGS_MAX listings that the judging
+    // took, in its order, for the facts that an adapter or the jury tool
+    // gives on a verdict: a list that may be a tree (verify.cpp).
+    std::int32_t listed[LISTINGS_MAX];
     // Which points the listed edges join, and the reference's (verify.cpp).
     PointGroups listed_groups;
     PointGroups reference_groups;

@@ -115,6 +115,7 @@ void read_listed_edges() {
             break;
         }
         if (K <= 0 || K > state.NE) REP(rejection(VerdictKind::invalid_edge, verdict_number(K)));
+        if (state.NT < LISTINGS_MAX) state.listed[state.NT] = K;
         // K <= NE <= NE_MAX here: the graph reader stopped on any NE above
         // NE_MAX.
         if (__builtin_add_overflow(state.NT, 1, &state.NT)) textio::stop_overflow();

@@ -18,6 +18,9 @@
 //   mstjury stress [OPTIONS] -o FOLDER -- PROGRAM [ARGS...]
 //                                   runs PROGRAM on random sound tests until one
 //                                   fails, shrinks that test and writes it
+//   mstjury explain INPUT OUTPUT ANSWER [--json] [--dot FILE] [--svg FILE]
+//                   [--html FILE]   the checker's verdict on OUTPUT, by its own
+//                                   pass, and the facts behind it, one a line
 //   mstjury --help
 //
 // A FOLDER of tests holds test folders with "input" and "answer", or pairs
@@ -28,7 +31,9 @@
 // Exit status: 0 answer written / test sound (warnings allowed) / no test
 // failed under stress; 1 no tree / problems listed / a failing test written;
 // 2 a file cannot be read or written, standard output cannot be written, not
-// enough memory, bad usage, or a program stress cannot run.
+// enough memory, bad usage, or a program stress cannot run. explain: 0 the
+// jury's files are sound, 1 a fault of the jury's (the checker stopped, or
+// the reference is no minimum spanning tree), 2 as for the others.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +46,7 @@
 #include <vector>
 
 #include "jury/commands.h"
+#include "jury/explain.h"
 #include "jury/findings.h"
 #include "platform/platform.h"
 #include "textio/runtime.h"
@@ -52,6 +58,7 @@ const char* const USAGE =
     "       mstjury validate INPUT ANSWER | FOLDER\n"
     "       mstjury package [--format 2025-09] TESTS DIR [SAMPLE...]\n"
     "       mstjury stress [OPTIONS] -o FOLDER -- PROGRAM [ARGS...]\n"
+    "       mstjury explain INPUT OUTPUT ANSWER [--json] [--dot FILE] [--svg FILE] [--html FILE]\n"
     "       mstjury --help\n";
 
 const char* const HELP =
@@ -97,12 +104,22 @@ const char* const HELP =
     "          --time-limit SEC (2)  --memory-limit MIB (256, of address space)\n"
     "          --keep-verdict (the shrunk test fails the same way)  --checker MSTCHECK\n"
     "          (default: the mstcheck beside mstjury). Not available on Windows.\n"
+    "explain   runs the checker's own pass on the task INPUT, the contestant OUTPUT and the\n"
+    "          reference ANSWER and prints its verdict (the report line in UTF-8, or the\n"
+    "          diagnostic of a stop), what it means, and the facts behind it, one a line:\n"
+    "          the exchange that makes a heavier tree cheaper, a cycle of listed edges, the\n"
+    "          groups of points that the listed edges make and the cheapest edge between\n"
+    "          two, the token that is no edge number, the jury's own faults. --json prints\n"
+    "          one JSON object instead; --dot, --svg and --html write the picture (the\n"
+    "          listed tree over the reference tree) as DOT, as SVG laid out by Graphviz,\n"
+    "          and as one self-contained page.\n"
     "\n"
     "exit status:\n"
     "  0  answer: the tree is written; validate: the test is sound (warnings allowed)\n"
     "     stress: no test failed\n"
     "  1  answer: the task has no tree, or the checker stops on it (why, on standard\n"
-    "     error); validate: problems are listed; stress: a test failed, and is written\n"
+    "     error); validate: problems are listed; stress: a test failed, and is written;\n"
+    "     explain: the checker stops, or the reference is no minimum spanning tree\n"
     "  2  a file cannot be read or written, standard output cannot be written (a\n"
     "     closed pipe too), not enough memory, or bad usage\n"
     "     stress: also a program or the checker that cannot be run\n";
@@ -182,6 +199,30 @@ int package_command(int argc, char** argv) {
                                        std::vector<std::string>(argv + first + 2, argv + argc), format));
 }
 
+// explain's three files, then its options in any order.
+int explain_command(int argc, char** argv) {
+    std::vector<const char*> files;
+    bool as_json = false;
+    jury::PictureFiles pictures;
+    for (int i = 2; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        const char** picture = word == "--dot" ? &pictures.dot : word == "--svg" ? &pictures.svg
+                               : word == "--html"                               ? &pictures.html
+                                                                                : nullptr;
+        if (word == "--json") {
+            as_json = true;
+        } else if (picture != nullptr) {
+            if (++i == argc) return bad_usage("--dot, --svg and --html each take a FILE");
+            *picture = argv[i];
+        } else {
+            files.push_back(argv[i]);
+        }
+    }
+    if (files.size() != 3) return bad_usage("explain takes INPUT OUTPUT ANSWER");
+    if (!names_fit(argc, argv)) return bad_usage("a file name longer than 255 bytes, which the checker cuts");
+    return written(jury::explain(files[0], files[1], files[2], as_json, pictures));
+}
+
 }  // namespace
 
 int main(int system_argc, char** system_argv) {
@@ -203,6 +244,7 @@ int main(int system_argc, char** system_argv) {
     if (command == "package") return package_command(argc, argv);
     if (command == "answer") return answer_command(argc, argv);
     if (command == "stress") return written(jury::stress(std::vector<std::string>(argv + 2, argv + argc)));
+    if (command == "explain") return explain_command(argc, argv);
     if (command != "validate") {
         std::fprintf(stderr, "mstjury: unknown subcommand '%s'\n", jury::shown_name(argv[1]).c_str());
         return bad_usage(nullptr);

@@ -30,7 +30,34 @@ void* take_table(std::size_t size) {
 
 void give_back_table(void* table, std::size_t size) { platform::release_block_memory(table, table_bytes(size)); }
 
-bool command_argument(int i, char (&out)[ARGUMENT_MAX_BYTES + 1]) { return platform::command_argument(i, out); }
+InProcessPass* in_process_pass = nullptr;
+
+namespace {
+
+// Argument I of the pass run in process, cut as the command line's is.
+bool pass_argument(const InProcessPass& pass, int i, char (&out)[ARGUMENT_MAX_BYTES + 1]) {
+    const char* from = i >= 1 && i <= pass.count ? pass.arguments[i - 1] : "";
+    std::int32_t n = 0;
+    while (from[n] != '\0' && n < ARGUMENT_MAX_BYTES) {
+        out[n] = from[n];
+        ++n;
+    }
+    out[n] = '\0';
+    return from[n] == '\0';
+}
+
+void keep_diagnostic(InProcessPass& pass, const char* text, std::int32_t size) {
+    for (std::int32_t i = 0; i < size && pass.diagnostic_size < InProcessPass::DIAGNOSTIC_MAX_BYTES; ++i)
+        pass.diagnostic[pass.diagnostic_size++] = text[i];
+}
+
+}  // namespace
+
+bool command_argument(int i, char (&out)[ARGUMENT_MAX_BYTES + 1]) {
+    if (in_process_pass != nullptr) [[unlikely]]
+        return pass_argument(*in_process_pass, i, out);
+    return platform::command_argument(i, out);
+}
 
 namespace {
 
@@ -123,7 +150,10 @@ public:
     void send() {
         bytes_[size_++] = '\r';
         bytes_[size_++] = '\n';
-        platform::write_standard_output(bytes_, size_);
+        if (in_process_pass != nullptr)
+            keep_diagnostic(*in_process_pass, bytes_, size_);
+        else
+            platform::write_standard_output(bytes_, size_);
         size_ = 0;
     }
 
@@ -290,6 +320,7 @@ void halt(std::int32_t status) {
 #ifdef MSTCHECK_FUZZ_HOOKS
     if (halt_hook != nullptr) halt_hook(status);
 #endif
+    if (in_process_pass != nullptr) in_process_pass->finish(status);
     platform::exit_process(status);
 }
 

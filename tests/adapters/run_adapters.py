@@ -101,6 +101,8 @@ TABLE = [
     ("point-not-touched",
      {"in": b"4 4\n1 2 1\n1 2 1\n1 3 1\n2 4 1\n", "out": b"1 2 3\n", "ans": b"1 3 4\n"}, "wrong",
      "Пункт 4 недосяжний (point 4 " + UNREACHED + ")"),
+    ("point-no-edge-between-groups", {"in": b"3 3\n1 2 1\n1 2 2\n3 3 1\n", "out": b"1 2\n", "ans": b"2 3\n"},
+     "wrong", "Пункт 3 недосяжний (point 3 " + UNREACHED + ")"),
     ("millions-of-numbers", {"out": b"1 " * 2000000}, "wrong",
      "Кількість ребер 2000000 відмінна від 2 (edges listed: 2000000, expected: 2, one less than the points)"),
     ("output-missing", {"out": MISSING}, "wrong",
@@ -254,10 +256,32 @@ def give_to(user, path):
         os.chown(path, entry.pw_uid, entry.pw_gid)
 
 
+# The facts that the Kattis adapter adds for the jury below the message in
+# judgemessage.txt, by row (adapters/facts.h). Every other row gets none,
+# and no other channel ever does: those are one line, the message alone.
+JURY_FACTS = {
+    "cost": ["exchange: unused edge 2 (2-3, cost 4) replaces listed edge 3 (1-3, cost 7): saves 3"],
+    "point-not-joined": ["groups: 2, the group of point 1 holds 2 of 4 points; cheapest edge between two groups: "
+                         "edge 4 (2-3, cost 1)"],
+    "point-not-touched": ["groups: 2, the group of point 1 holds 3 of 4 points; cheapest edge between two groups: "
+                          "edge 4 (2-4, cost 1)"],
+    "point-no-edge-between-groups": ["groups: 2, the group of point 1 holds 2 of 3 points; no edge of the task "
+                                     "joins two groups"],
+    "reference-faults/control-heavier-tree": [
+        "exchange: unused edge 2 (2-3, cost 4) replaces listed edge 3 (1-3, cost 7): saves 3"],
+    "reference-faults/control-lighter-not-joined": [
+        "groups: 2, the group of point 1 holds 2 of 3 points; cheapest edge between two groups: edge 2 (2-3, cost 5)"],
+    "reference-faults/control-lighter-not-joined-heavier-reference": [
+        "groups: 2, the group of point 1 holds 2 of 4 points; cheapest edge between two groups: "
+        "edge 4 (2-3, cost 50)"],
+}
+
+
 class Row:
     def __init__(self, name, files, outcome, message, *notes):
         self.name, self.files, self.outcome, self.message = name, files, outcome, message
         self.kattis = "no kattis" not in notes
+        self.jury_facts = JURY_FACTS.get(name, [])
 
 
 def ways(adapter, row):
@@ -309,7 +333,13 @@ def check_run(adapter, row, args, done, judge_before, judge_after, feedback_afte
         if set(feedback_after) != {"judgemessage.txt"}:
             problems.append("FEEDBACK_DIR holds %s, expected judgemessage.txt alone" % sorted(feedback_after))
         else:
-            check_line("judgemessage.txt", feedback_after["judgemessage.txt"], row.message, problems)
+            message = feedback_after["judgemessage.txt"]
+            facts = "".join(line + "\n" for line in row.jury_facts).encode("utf-8")
+            if facts and message.endswith(facts):
+                message = message[:-len(facts)]
+            elif facts:
+                problems.append("judgemessage.txt %r lacks the facts %r" % (message[:400], facts))
+            check_line("judgemessage.txt", message, row.message, problems)
     else:
         if done.stdout != CMS_SCORES[row.outcome]:
             problems.append("standard output %r, expected %r" % (done.stdout[:200], CMS_SCORES[row.outcome]))

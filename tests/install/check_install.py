@@ -48,6 +48,8 @@ def main():
     parser.add_argument("--build", required=True)
     parser.add_argument("--config", default="")
     parser.add_argument("--static", action="store_true", help="the programs must be statically linked")
+    parser.add_argument("--dynamic", action="append", default=[],
+                        help="a program linked to a shared library on purpose (bin/NAME), with --static")
     options = parser.parse_args()
     problems = []
     with tempfile.TemporaryDirectory(prefix="mstcheck-install-") as scratch:
@@ -86,7 +88,7 @@ def main():
                 problems.append("installed mstgen --help: status %d, %r" % (usage.returncode, usage.stdout[:200]))
         if options.static and not problems:
             for name in PROGRAMS:
-                if has_interpreter(os.path.join(prefix, name)):
+                if name not in options.dynamic and has_interpreter(os.path.join(prefix, name)):
                     problems.append("%s is linked dynamically" % name)
     for p in problems:
         print(p)

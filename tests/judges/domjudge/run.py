@@ -78,6 +78,10 @@ CASES = [
      r"the checker stopped without a verdict \(status 217\): EReferenceError : Reference answer is no minimum "
      r"spanning tree: the listed edges join every point at cost 9, less than its cost 12" + WRONG_REFERENCE),
 ]
+# What the jury sees below the message in judgemessage.txt (the facts
+# behind a wrong answer, adapters/facts.h), by case; the rest hold the
+# message alone.
+JURY_FACTS = {"wrong cost": "exchange: unused edge 2 (2-3, cost 4) replaces listed edge 3 (1-3, cost 7): saves 3\n"}
 # testcase_run.sh's first line in system.out for each result; a compare
 # error writes none.
 SYSTEM_LINE = {"correct": "Correct!", "wrong-answer": "Wrong answer.", "no-output": "Program produced no output."}
@@ -324,8 +328,9 @@ def main():
         if seen != 1:
             problems.append("the message appears %d times in what the jury sees (judgemessage.txt, system.out)"
                             % seen)
-        if judgemessage != first + "\n":
-            problems.append("judgemessage.txt holds more than the message: %r" % judgemessage[len(first):][:300])
+        if judgemessage != first + "\n" + JURY_FACTS.get(name, ""):
+            problems.append("judgemessage.txt holds other than the message and the facts: %r"
+                            % judgemessage[len(first):][:300])
         expected_line = SYSTEM_LINE.get(result)
         if expected_line is not None and system.split("\n", 1)[0] != expected_line:
             problems.append("system.out starts %r, expected %r" % (system.split("\n", 1)[0], expected_line))

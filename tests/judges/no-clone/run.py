@@ -170,6 +170,22 @@ def main():
     files = {name: os.path.join(task, name) for name in ("input", "answer", "mst", "heavier")}
     verdicts = {"mst": (True, ACCEPTED), "heavier": (False, COST.format(heavier, reference))}
 
+    def jury_facts_hold(accepted, facts):
+        """Below the message of the heavier tree, the exchange that the Kattis
+        adapter gives the jury, reading the whole task again under the
+        filter: an edge of the task that the listing lacks, for a listed edge,
+        saving the difference of their costs."""
+        if accepted:
+            return facts == ""
+        m = re.fullmatch(r"exchange: unused edge (\d+) \(\d+-\d+, cost (\d+)\) replaces listed edge (\d+) "
+                         r"\(\d+-\d+, cost (\d+)\): saves (\d+)\n", facts)
+        if not m:
+            return False
+        with open(files["heavier"]) as f:
+            listed = {int(t) for t in f.read().split()}
+        unused, unused_cost, replaced, replaced_cost, saving = map(int, m.groups())
+        return unused not in listed and replaced in listed and saving == replaced_cost - unused_cost > 0
+
     def under_filter(name, command, stdin_from=None, pipe=False, feedback=False):
         """The run in the empty directory WORK/runs/NAME (holding only an
         empty folder "feedback" when FEEDBACK); the result and what the
@@ -230,8 +246,10 @@ def main():
                 else:
                     with open(os.path.join(feedback, "feedback", "judgemessage.txt"), "rb") as f:
                         said = f.read().decode("utf-8", "replace")
-                    if said != message + "\n":
-                        problems.append("judgemessage.txt %r, expected %r" % (said, message + "\n"))
+                    facts = said[len(message) + 1:] if said.startswith(message + "\n") else None
+                    if facts is None or not jury_facts_hold(accepted, facts):
+                        problems.append("judgemessage.txt %r, expected %r%s" % (
+                            said, message + "\n", "" if accepted else " and the exchange"))
             if left:
                 problems.append("the working directory holds %s" % left)
             row(case, problems, status_text(done.returncode))
