@@ -57,9 +57,16 @@ def missing_tools():
     return missing
 
 
+# BAPCtools colours its lines where it takes the run for a CI's (CI set),
+# terminal or not; the checks read the words.
+COLOUR = re.compile(r"\x1b\[[0-9;]*m")
+
+
 def bt(tree, problem, *words):
     env = dict(os.environ, PYTHONPATH=tree + os.pathsep + SHIMS)
-    return run([PYTHON, "-m", "bapctools.cli"] + list(words) + ["--no-bar"], cwd=problem, env=env)
+    done = run([PYTHON, "-m", "bapctools.cli"] + list(words) + ["--no-bar"], cwd=problem, env=env)
+    done.stdout, done.stderr = COLOUR.sub("", done.stdout), COLOUR.sub("", done.stderr)
+    return done
 
 
 def make_tests(build, tests, problems):
