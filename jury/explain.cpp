@@ -11,6 +11,7 @@
 #include "checker/state.h"
 #include "checker/tree_paths.h"
 #include "jury/findings.h"
+#include "jury/point_groups.h"
 #include "jury/source.h"
 #include "jury/spanning_tree.h"
 #include "textio/runtime.h"
@@ -196,29 +197,6 @@ bool usable(const FactEdge& e, std::int32_t nv) {
 }
 
 // Union-find over the point numbers an edge may name, 0 .. NV_MAX.
-class Groups {
-public:
-    Groups() : lead_(static_cast<std::size_t>(checker::NV_MAX) + 1) { std::iota(lead_.begin(), lead_.end(), 0); }
-    std::int32_t of(std::int32_t p) {
-        while (lead_[static_cast<std::size_t>(p)] != p) {
-            lead_[static_cast<std::size_t>(p)] = lead_[static_cast<std::size_t>(lead_[static_cast<std::size_t>(p)])];
-            p = lead_[static_cast<std::size_t>(p)];
-        }
-        return p;
-    }
-    // False when A and B were joined already.
-    bool join(std::int32_t a, std::int32_t b) {
-        a = of(a);
-        b = of(b);
-        if (a == b) return false;
-        lead_[static_cast<std::size_t>(std::max(a, b))] = std::min(a, b);
-        return true;
-    }
-
-private:
-    std::vector<std::int32_t> lead_;
-};
-
 // A forest of edges, rooted, for the paths between its points.
 class Forest {
 public:
@@ -236,7 +214,8 @@ public:
                 const std::int32_t p = todo.back();
                 todo.pop_back();
                 for (const FactEdge* e : around[p]) {
-                    const std::int32_t q = static_cast<std::int32_t>(e->a == static_cast<std::uint32_t>(p) ? e->b : e->a);
+                    const std::int32_t q =
+                        static_cast<std::int32_t>(e->a == static_cast<std::uint32_t>(p) ? e->b : e->a);
                     if (depth_[q] >= 0) continue;
                     depth_[q] = depth_[p] + 1;
                     up_[q] = {p, *e};
@@ -338,13 +317,13 @@ private:
     // and that cycle: an edge listed twice closes one of two listings, a
     // loop one of its own.
     void find_cycle() {
-        Groups groups;
+        PointGroups groups(checker::NV_MAX);
         for (std::size_t i = 0; i < e_.listed.size(); ++i) {
             const FactEdge& e = e_.listed[i];
             if (groups.join(static_cast<std::int32_t>(e.a), static_cast<std::int32_t>(e.b))) continue;
             const std::vector<FactEdge> before(e_.listed.begin(), e_.listed.begin() + static_cast<std::ptrdiff_t>(i));
-            e_.cycle = e.a == e.b ? std::vector<FactEdge>{} : Forest(before).path(static_cast<std::int32_t>(e.a),
-                                                                                static_cast<std::int32_t>(e.b));
+            e_.cycle = e.a == e.b ? std::vector<FactEdge>{}
+                                  : Forest(before).path(static_cast<std::int32_t>(e.a), static_cast<std::int32_t>(e.b));
             e_.cycle.push_back(e);
             std::string line = "cycle: listed edges";
             for (std::size_t j = 0; j < e_.cycle.size(); ++j) line += (j == 0 ? " " : ", ") + shown_edge(e_.cycle[j]);
@@ -359,20 +338,20 @@ private:
     // points above NV too, as the checker joins them), and the cheapest edge
     // of the task between two of them.
     void find_groups() {
-        Groups groups;
+        PointGroups groups(checker::NV_MAX);
         for (const FactEdge& e : e_.listed) groups.join(static_cast<std::int32_t>(e.a), static_cast<std::int32_t>(e.b));
         std::vector<std::int32_t> index(static_cast<std::size_t>(checker::NV_MAX) + 1, -1);
         for (std::int32_t p = 1; p <= e_.nv; ++p) {
-            std::int32_t& g = index[static_cast<std::size_t>(groups.of(p))];
+            std::int32_t& g = index[static_cast<std::size_t>(groups.lead_of(p))];
             if (g < 0) {
                 g = static_cast<std::int32_t>(e_.groups.size());
                 e_.groups.emplace_back();
             }
             e_.groups[static_cast<std::size_t>(g)].push_back(p);
         }
-        const std::int32_t first = groups.of(1);
+        const std::int32_t first = groups.lead_of(1);
         for (std::int32_t p = 1; p <= e_.nv; ++p)
-            if (groups.of(p) != first) e_.unreached.push_back(p);
+            if (groups.lead_of(p) != first) e_.unreached.push_back(p);
         if (e_.groups.size() < 2) return;
         std::string line = "groups: " + std::to_string(e_.groups.size()) + ":";
         for (std::size_t i = 0; i < e_.groups.size() && i < GROUPS_SHOWN; ++i)
@@ -383,7 +362,8 @@ private:
         for (std::int32_t k = 1; k <= e_.ne && k <= checker::NE_MAX; ++k) {
             const FactEdge t = task_edge(k);
             if (!usable(t, e_.nv)) continue;
-            if (groups.of(static_cast<std::int32_t>(t.a)) == groups.of(static_cast<std::int32_t>(t.b))) continue;
+            if (groups.lead_of(static_cast<std::int32_t>(t.a)) == groups.lead_of(static_cast<std::int32_t>(t.b)))
+                continue;
             if (!e_.cheapest_between_groups || t.w < e_.cheapest_between_groups->w) e_.cheapest_between_groups = t;
         }
         if (e_.cheapest_between_groups) {
@@ -411,7 +391,8 @@ void add_reference_facts(Explanation& e, const SpanningTree& minimum) {
     switch (f.fault) {
         case checker::ReferenceFault::no_edge:
             e.reference_fault = "the reference is no spanning tree: its " +
-                                nth_number(static_cast<std::size_t>(f.number - 1)).substr(4) + " is " + (f.edge == 0 ? std::string("0 or missing") : std::to_string(f.edge)) +
+                                nth_number(static_cast<std::size_t>(f.number - 1)).substr(4) + " is " +
+                                (f.edge == 0 ? std::string("0 or missing") : std::to_string(f.edge)) +
                                 ", not an edge 1 .. " + std::to_string(e.ne);
             break;
         case checker::ReferenceFault::end_point_apart:
@@ -456,7 +437,11 @@ void add_token_fact(Explanation& e, const char* output) {
     if (seen.size > 0) t.shown = shown_token(seen);
     e.token = t;
     std::string line = "token: " + nth_listing(static_cast<std::size_t>(index)) + ", ";
-    line += seen.size > 0 ? t.shown : std::string("none (the data ends after a byte below 33 that the end test does not pass over, and a 0 is read)");
+    line +=
+        seen.size > 0
+            ? t.shown
+            : std::string(
+                  "none (the data ends after a byte below 33 that the end test does not pass over, and a 0 is read)");
     line += ", line " + std::to_string(t.line) + ", byte offset " + std::to_string(t.offset);
     e.facts.push_back(line);
 }
@@ -465,9 +450,10 @@ void add_costs(Explanation& e, const SpanningTree& minimum, bool listing_judged)
     e.reference_cost = checker::state.W0;
     if (minimum.unjoined.empty()) e.minimum_cost = minimum.cost;
     std::string line = "costs: ";
-    line += e.minimum_cost ? "minimum " + std::to_string(*e.minimum_cost)
-                           : "no spanning tree (" + counted(static_cast<std::int64_t>(minimum.unjoined.size()), "point") +
-                                 " that no usable edge joins to point 1)";
+    line += e.minimum_cost
+                ? "minimum " + std::to_string(*e.minimum_cost)
+                : "no spanning tree (" + counted(static_cast<std::int64_t>(minimum.unjoined.size()), "point") +
+                      " that no usable edge joins to point 1)";
     line += ", reference " + std::to_string(*e.reference_cost);
     if (listing_judged && listings_read == static_cast<std::int64_t>(listings.size())) {
         std::uint64_t listed = 0;
@@ -518,10 +504,10 @@ Explanation explain_test(const char* input, const char* output, const char* answ
         e.diagnostic = diagnostic_lines();
         e.verdict = e.diagnostic.size() >= 2 ? e.diagnostic[1] : "the checker stopped with no diagnostic";
         const textio::Stop* stop = textio::stop_given();
-        const bool by_listing = task_read && listings_read > 0 && stop != nullptr &&
-                                std::strcmp(stop->kind, checker::REFERENCE_KIND) != 0 &&
-                                (std::strcmp(stop->kind, textio::RANGE_KIND) == 0 ||
-                                 std::strcmp(stop->kind, textio::OVERFLOW_KIND) == 0);
+        const bool by_listing =
+            task_read && listings_read > 0 && stop != nullptr &&
+            std::strcmp(stop->kind, checker::REFERENCE_KIND) != 0 &&
+            (std::strcmp(stop->kind, textio::RANGE_KIND) == 0 || std::strcmp(stop->kind, textio::OVERFLOW_KIND) == 0);
         e.meaning = by_listing ? LISTING_STOPS : stop_meaning();
         e.status = 1;
         const bool reference_stop = stop != nullptr && std::strcmp(stop->kind, checker::REFERENCE_KIND) == 0;

@@ -2,32 +2,11 @@
 
 #include <algorithm>
 
+#include "jury/point_groups.h"
+
 namespace jury {
 
-namespace {
-
-class UnionFind {
-public:
-    explicit UnionFind(std::int64_t points) : parent_(static_cast<std::size_t>(points + 1)) {
-        for (std::size_t i = 0; i < parent_.size(); ++i) parent_[i] = static_cast<std::uint32_t>(i);
-    }
-    std::uint32_t find(std::uint32_t p) {
-        while (parent_[p] != p) p = parent_[p] = parent_[parent_[p]];
-        return p;
-    }
-    bool join(std::uint32_t a, std::uint32_t b) {
-        a = find(a);
-        b = find(b);
-        if (a == b) return false;
-        parent_[std::max(a, b)] = std::min(a, b);
-        return true;
-    }
-
-private:
-    std::vector<std::uint32_t> parent_;
-};
-
-}  // namespace
+namespace {}  // namespace
 
 // Edge numbers of a minimum spanning tree, cheapest first; ties go to the
 // smaller edge number.
@@ -36,7 +15,7 @@ std::vector<std::uint32_t> kruskal(const Graph& g) {
     for (std::size_t i = 0; i < g.edges.size(); ++i)
         keys[i] = (static_cast<std::uint64_t>(g.edges[i].w) << 24) | (i + 1);
     std::sort(keys.begin(), keys.end());
-    UnionFind groups(g.points);
+    PointGroups groups(g.points);
     std::vector<std::uint32_t> tree;
     for (const std::uint64_t key : keys) {
         const auto k = static_cast<std::uint32_t>(key & 0xFFFFFF);

@@ -5,53 +5,36 @@
 #include <numeric>
 #include <tuple>
 
+#include "jury/point_groups.h"
+
 namespace jury {
 
 namespace {
 
-class Groups {
-public:
-    explicit Groups(std::int64_t points) : parent_(static_cast<std::size_t>(points + 1)) {
-        std::iota(parent_.begin(), parent_.end(), 0u);
-    }
-    std::uint32_t find(std::uint32_t p) {
-        while (parent_[p] != p) p = parent_[p] = parent_[parent_[p]];
-        return p;
-    }
-    bool join(std::uint32_t a, std::uint32_t b) {
-        a = find(a);
-        b = find(b);
-        if (a == b) return false;
-        parent_[std::max(a, b)] = std::min(a, b);
-        return true;
-    }
-
-private:
-    std::vector<std::uint32_t> parent_;
-};
-
 bool same(const Graph& x, const Graph& y) {
-    return x.points == y.points && std::equal(x.edges.begin(), x.edges.end(), y.edges.begin(), y.edges.end(),
-                                              [](const Edge& e, const Edge& f) {
-                                                  return e.a == f.a && e.b == f.b && e.w == f.w;
-                                              });
+    return x.points == y.points &&
+           std::equal(x.edges.begin(), x.edges.end(), y.edges.begin(), y.edges.end(),
+                      [](const Edge& e, const Edge& f) { return e.a == f.a && e.b == f.b && e.w == f.w; });
 }
 
-bool tried(const Graph& candidate, const StillFails& still_fails) { return joined(candidate) && still_fails(candidate); }
+bool tried(const Graph& candidate, const StillFails& still_fails) {
+    return joined(candidate) && still_fails(candidate);
+}
 
 // The points of G with CHOSEN's edges contracted, numbered again in their
 // order; the edges whose end points became one are dropped, a loop that G
 // had already is kept.
 Graph contracted(const Graph& g, const std::vector<bool>& chosen) {
-    Groups groups(g.points);
+    PointGroups groups(g.points);
     for (std::size_t i = 0; i < g.edges.size(); ++i)
         if (chosen[i]) groups.join(g.edges[i].a, g.edges[i].b);
     std::vector<std::uint16_t> number(static_cast<std::size_t>(g.points + 1));
     Graph c{0, {}};
-    for (std::uint32_t p = 1; p <= g.points; ++p)
-        if (groups.find(p) == p) number[p] = static_cast<std::uint16_t>(++c.points);
+    for (std::int32_t p = 1; p <= g.points; ++p)
+        if (groups.lead_of(p) == p) number[static_cast<std::size_t>(p)] = static_cast<std::uint16_t>(++c.points);
     for (const Edge& e : g.edges) {
-        const std::uint16_t a = number[groups.find(e.a)], b = number[groups.find(e.b)];
+        const std::uint16_t a = number[static_cast<std::size_t>(groups.lead_of(e.a))],
+                            b = number[static_cast<std::size_t>(groups.lead_of(e.b))];
         if (a != b || e.a == e.b) c.edges.push_back({e.w, a, b});
     }
     return c;
@@ -119,7 +102,7 @@ bool edge_order(const Edge& e, const Edge& f) { return std::tie(e.a, e.b, e.w) <
 
 bool joined(const Graph& g) {
     if (g.points < 1) return false;
-    Groups groups(g.points);
+    PointGroups groups(g.points);
     std::int64_t parts = g.points;
     for (const Edge& e : g.edges)
         if (groups.join(e.a, e.b)) --parts;
@@ -127,11 +110,13 @@ bool joined(const Graph& g) {
 }
 
 Graph contract_edges(Graph g, const StillFails& still_fails) {
-    return by_chunks(std::move(g), still_fails, [](const Edge& e) { return e.a != e.b; }, contracted);
+    return by_chunks(
+        std::move(g), still_fails, [](const Edge& e) { return e.a != e.b; }, contracted);
 }
 
 Graph delete_edges(Graph g, const StillFails& still_fails) {
-    return by_chunks(std::move(g), still_fails, [](const Edge&) { return true; }, without);
+    return by_chunks(
+        std::move(g), still_fails, [](const Edge&) { return true; }, without);
 }
 
 // All costs by rank at once, then each edge's cost as low as it goes: 0,

@@ -5,34 +5,13 @@
 #include <numeric>
 #include <utility>
 
+#include "jury/point_groups.h"
+
 namespace jury {
 
 namespace {
 
 constexpr std::uint64_t POSITION_MASK = 0xFFFFFFFFu;
-
-class Forest {
-public:
-    explicit Forest(std::int32_t points) : parent_(static_cast<std::size_t>(points) + 1) {
-        std::iota(parent_.begin(), parent_.end(), 0);
-    }
-
-    std::int32_t root(std::int32_t p) {
-        while (parent_[p] != p) p = parent_[p] = parent_[parent_[p]];
-        return p;
-    }
-
-    // False when A and B are joined already.
-    bool join(std::int32_t a, std::int32_t b) {
-        const std::int32_t ra = root(a), rb = root(b);
-        if (ra == rb) return false;
-        parent_[ra] = rb;
-        return true;
-    }
-
-private:
-    std::vector<std::int32_t> parent_;
-};
 
 // Sorts the N keys at KEYS by cost, keeping the order of equal costs: by
 // stable passes of eleven bits, with SCRATCH of N keys. A pass whose digit is
@@ -82,13 +61,13 @@ public:
 
     std::vector<std::uint64_t> positions;  // of the tree's edges
 
-    Forest& forest() { return forest_; }
+    PointGroups& forest() { return forest_; }
 
     SpanningTree tree;
     std::vector<std::uint64_t> batch, scratch;  // cost << 32 | position
 
 private:
-    Forest forest_;
+    PointGroups forest_;
     std::int32_t components_;
 };
 
@@ -132,7 +111,7 @@ SpanningTree TreeEdges::minimum_spanning_tree() {
     SpanningTree tree = std::move(k.tree);
     for (const std::uint64_t position : k.positions) tree.edges.push_back(edge_at(position));
     for (std::int32_t p = 2; p <= points_; ++p)
-        if (k.forest().root(p) != k.forest().root(1)) tree.unjoined.push_back(p);
+        if (k.forest().lead_of(p) != k.forest().lead_of(1)) tree.unjoined.push_back(p);
     std::sort(tree.edges.begin(), tree.edges.end());
     blocks_.clear();
     gaps_.clear();
@@ -214,13 +193,13 @@ void TreeEdges::take_one_cost(Kruskal& k, std::uint32_t cost) {
 
 std::vector<std::int32_t> points_not_joined(std::int32_t points,
                                             const std::vector<std::pair<std::uint32_t, std::uint32_t>>& ends) {
-    Forest forest(points);
+    PointGroups forest(points);
     const auto within = [points](std::uint32_t p) { return p >= 1 && p <= static_cast<std::uint32_t>(points); };
     for (const auto& [a, b] : ends)
         if (within(a) && within(b)) forest.join(static_cast<std::int32_t>(a), static_cast<std::int32_t>(b));
     std::vector<std::int32_t> unjoined;
     for (std::int32_t p = 2; p <= points; ++p)
-        if (forest.root(p) != forest.root(1)) unjoined.push_back(p);
+        if (forest.lead_of(p) != forest.lead_of(1)) unjoined.push_back(p);
     return unjoined;
 }
 
