@@ -53,6 +53,17 @@
 #define MSTCHECK_SSE2_LINES 0
 #endif
 
+// On x86-64 the usual lines are also checked by AVX2 with BMI2, when CPUID
+// says that the processor has them; the 32-bit build has SSE2 at most.
+#if defined(__x86_64__)
+#define MSTCHECK_AVX2_BLOCKS 1
+#include <cpuid.h>
+#include <immintrin.h>
+#define MSTCHECK_AVX2_TARGET gnu::target("avx2,bmi,bmi2,popcnt")
+#else
+#define MSTCHECK_AVX2_BLOCKS 0
+#endif
+
 namespace textio {
 namespace fast {
 
@@ -93,6 +104,16 @@ template <class Bits>
         return __builtin_ctzll(bits);
     else
         return __builtin_ctz(bits);
+#endif
+}
+
+template <class Bits>
+[[gnu::always_inline]] inline int leading_zeros(Bits bits) {
+#if defined(__cpp_lib_bitops)
+    return std::countl_zero(bits);
+#else
+    static_assert(sizeof(Bits) == 8);
+    return __builtin_clzll(bits);
 #endif
 }
 
@@ -275,20 +296,175 @@ template <class Points>
     return fast::usual_line_end(p, points);
 }
 
-// For the tests only, never for judging: the SSE2 steps are not taken, so
-// that the scalar steps, which a processor without SSE2 runs, meet every
-// table of the suite in the release build too. Set at the start of a run
-// from the environment, MSTCHECK_SCALAR_STEP=1 (runtime.cpp); the results
-// are the same by construction.
-extern bool scalar_step_forced;
+// The usual lines checked 64 bytes at a time: the lines of the usual form
+// that end in a LF (a CR LF line, like any other, is left to the per-line
+// steps). An implementation classes the bytes of a block into bits, bit I
+// for byte I: digits, spaces and LFs, and for a bound on the end points the
+// zeros and the digits not below the bound's first digit. From the bits
+// alone, and what the block before hands on, come the places where the form
+// breaks; every line that ends before the first of them is a usual line,
+// and the lines are counted by their LFs. No block waits for where a line
+// ends, as the per-line step does before it starts the next line: blocks
+// follow each other as fast as they are classed.
+struct BlockBits {
+    std::uint64_t digit;
+    std::uint64_t space;
+    std::uint64_t lf;
+    std::uint64_t zero;  // with a bound only, as high
+    std::uint64_t high;
+};
+
+inline constexpr std::uint64_t LAST_BIT = std::uint64_t{1} << 63;
+
+// What a block hands on to the next: its own bits, on whose last ones the
+// first bytes of the next block look back. Before the first block of a
+// run stands, in effect, the LF that ended the line before.
+struct BlockCarry {
+    std::uint64_t digit = 0;
+    std::uint64_t digit_pairs = 0;
+    std::uint64_t digit_fours = 0;
+    std::uint64_t high = 0;
+    std::uint64_t separator = LAST_BIT;
+    std::uint64_t from_lf = LAST_BIT;
+    std::uint64_t from_first_space = 0;
+    std::uint64_t from_second_space = 0;
+    std::uint64_t from_separator_by_zeros = LAST_BIT;
+};
+
+// BITS moved K places up, the last K bits of the block before coming in
+// at the bottom: bit I says what byte I - K is.
+[[gnu::always_inline]] inline std::uint64_t behind(std::uint64_t bits, std::uint64_t before, int k) {
+    return bits << k | before >> (64 - k);
+}
+
+// The bytes that SEEDS reach through a run of up to 15 bytes of THROUGH
+// after them, the run at the start of the block going on from BEFORE, the
+// reach of the block before. A longer run is not reached through, and the
+// form breaks there: no number of a usual line is that long.
+[[gnu::always_inline]] inline std::uint64_t reach(std::uint64_t seeds, std::uint64_t through, std::uint64_t before) {
+    std::uint64_t reached = seeds | (through & before >> 63);
+    std::uint64_t run = through;
+    reached |= reached << 1 & run;
+    run &= run << 1;
+    reached |= reached << 2 & run;
+    run &= run << 2;
+    reached |= reached << 4 & run;
+    run &= run << 4;
+    return reached | (reached << 8 & run);
+}
+
+// The bytes of a block where the usual form breaks; CARRY goes from what the
+// block before handed on to what this one hands on. With BOUND, also where
+// an end point is not shown to lie in 1 .. the bound by its digits: one of
+// zeros alone, or of four digits whose first is not below the bound's first
+// (bits.high); one of fewer digits is below any bound of four.
+template <bool BOUND>
+[[gnu::always_inline]] inline std::uint64_t form_breaks(const BlockBits& bits, BlockCarry& carry) {
+    const std::uint64_t separator = bits.space | bits.lf;
+    // A byte of no other kind; a separator behind another, or first on its
+    // line.
+    std::uint64_t breaks = ~(bits.digit | separator) | (separator & behind(separator, carry.separator, 1));
+    // A space behind 5 digits, a LF behind 10. Bit I of pairs: bytes I - 1
+    // and I - 2 are digits; of fours, bytes I - 1 .. I - 4.
+    const std::uint64_t pairs = behind(bits.digit, carry.digit, 1) & behind(bits.digit, carry.digit, 2);
+    const std::uint64_t fours = pairs & behind(pairs, carry.digit_pairs, 2);
+    breaks |= bits.space & fours & behind(bits.digit, carry.digit, 5);
+    breaks |= bits.lf & fours & behind(fours, carry.digit_fours, 4) & behind(pairs, carry.digit_pairs, 8);
+    // The separators in the order space, space, LF: the first space of a
+    // line has a LF as the separator before it, the second has the first,
+    // and a LF has the second.
+    const std::uint64_t from_lf = reach(bits.lf, bits.digit, carry.from_lf);
+    const std::uint64_t first = bits.space & behind(from_lf, carry.from_lf, 1);
+    const std::uint64_t from_first = reach(first, bits.digit, carry.from_first_space);
+    const std::uint64_t second = bits.space & behind(from_first, carry.from_first_space, 1);
+    const std::uint64_t from_second = reach(second, bits.digit, carry.from_second_space);
+    breaks |= (bits.space & ~(first | second)) | (bits.lf & ~behind(from_second, carry.from_second_space, 1));
+    if constexpr (BOUND) {
+        const std::uint64_t from_separator_by_zeros = reach(separator, bits.zero, carry.from_separator_by_zeros);
+        breaks |= bits.space &
+                  (behind(from_separator_by_zeros, carry.from_separator_by_zeros, 1) | (fours & behind(bits.high, carry.high, 4)));
+        carry.from_separator_by_zeros = from_separator_by_zeros;
+        carry.high = bits.high;
+    }
+    carry.digit = bits.digit;
+    carry.digit_pairs = pairs;
+    carry.digit_fours = fours;
+    carry.separator = separator;
+    carry.from_lf = from_lf;
+    carry.from_first_space = from_first;
+    carry.from_second_space = from_second;
+    return breaks;
+}
+
+// The set bits, by the instruction where the implementation has one.
+template <bool BY_INSTRUCTION>
+[[gnu::always_inline]] inline std::int32_t bit_count(std::uint64_t bits) {
+    if constexpr (BY_INSTRUCTION) {
+        return __builtin_popcountll(bits);
+    } else {
+        bits -= bits >> 1 & every_byte(0x55);
+        bits = (bits & every_byte(0x33)) + (bits >> 2 & every_byte(0x33));
+        bits = (bits + (bits >> 4)) & every_byte(0x0F);
+        return static_cast<std::int32_t>((bits * every_byte(1)) >> 56);
+    }
+}
+
+// A run of blocks from the start of a line: how many usual lines it passed
+// over, and the first byte behind the last of them.
+struct UsualLines {
+    const unsigned char* end;
+    std::int32_t count;
+};
+
+// The lines of the block at P that end before the first break in the form,
+// into RUN, up to ROOM lines in all: true when the next block may go on.
+template <bool BOUND, bool BY_INSTRUCTION>
+[[gnu::always_inline]] inline bool take_usual_lines(UsualLines& run, std::int32_t room, const unsigned char* p,
+                                                    const BlockBits& bits, BlockCarry& carry) {
+    const std::uint64_t breaks = form_breaks<BOUND>(bits, carry);
+    // The LFs below the lowest break: all of them when there is none.
+    std::uint64_t ends = bits.lf & ((breaks & (0 - breaks)) - 1);
+    const std::int32_t count = bit_count<BY_INSTRUCTION>(ends);
+    if (count >= room - run.count) {
+        for (std::int32_t more = room - run.count; more > 1; --more) ends &= ends - 1;
+        run.end = p + trailing_zeros(ends) + 1;
+        run.count = room;
+        return false;
+    }
+    if (count != 0) run.end = p + 64 - leading_zeros(ends);
+    run.count += count;
+    return breaks == 0;
+}
+
+// For a bound on the end points: the first digit that a point of four
+// digits must be below, or 0 when the bound is not of four digits, and the
+// blocks take no line then.
+inline unsigned char first_digit_above(std::uint32_t max) {
+    return max >= 1000 && max <= 9999 ? static_cast<unsigned char>('0' + max / 1000) : 0;
+}
+
+// The implementations of the steps, each one's own code beside the others,
+// in the order of what they ask of the processor: the scalar steps; SSE2
+// (every x86-64 processor, an x86 one by CPUID); AVX2 with BMI2 (by CPUID, on
+// x86-64 alone), which checks the usual lines 64 bytes at a time.
+enum class Step : std::uint8_t { scalar, sse2, avx2 };
+
+// For the tests only, never for judging: the highest implementation a run
+// may take, so that each lower one, which a processor without the higher
+// ones runs, meets every table of the suite in the release build too. Set
+// at the start of a run from the environment (runtime.cpp): MSTCHECK_STEP=
+// scalar, sse2 or avx2, or MSTCHECK_SCALAR_STEP=1, the same as scalar;
+// without them, avx2. A processor that lacks the implementation named gets
+// the highest it has; the results are the same by construction.
+extern Step step_limit;
 
 #if MSTCHECK_SSE2_LINES
 namespace sse2 {
 
 // True when the SSE2 steps are to be taken: the processor runs SSE2 (always
-// on x86-64, by CPUID on x86) and the scalar step is not forced.
+// on x86-64, by CPUID on x86) and no lower step is forced.
 inline bool usable() {
-    if (scalar_step_forced) return false;
+    if (step_limit < Step::sse2) return false;
 #if defined(__SSE2__)
     return true;
 #else
@@ -406,7 +582,144 @@ template <bool SIGNED_LAST, class Trace = NoTrace>
     return past_line_end(behind, trace);
 }
 
+// Bit I set for byte I of HITS that is set, moved to the I-th bit of a block.
+[[gnu::always_inline, MSTCHECK_SSE2_TARGET]] inline std::uint64_t bits_of(__m128i hits, int at) {
+    return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(hits))} << at;
+}
+
+// The bits of the 64 bytes at P (fast::BlockBits), sixteen at a time; with
+// BOUND, HIGH is the first digit that fast::first_digit_above gives.
+template <bool BOUND>
+[[gnu::always_inline, MSTCHECK_SSE2_TARGET]] inline BlockBits block_bits(const unsigned char* p, unsigned char high) {
+    BlockBits bits{0, 0, 0, 0, 0};
+    for (int i = 0; i < 64; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        // As in digit_bits: the digits are the lowest signed bytes.
+        const __m128i moved = _mm_add_epi8(bytes, _mm_set1_epi8(static_cast<char>(0x80 - '0')));
+        const __m128i digit = _mm_cmplt_epi8(moved, _mm_set1_epi8(-128 + 10));
+        bits.digit |= bits_of(digit, i);
+        bits.space |= bits_of(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')), i);
+        bits.lf |= bits_of(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')), i);
+        if constexpr (BOUND) {
+            bits.zero |= bits_of(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('0')), i);
+            const __m128i not_below = _mm_cmpgt_epi8(moved, _mm_set1_epi8(static_cast<char>(-128 + (high - '0') - 1)));
+            bits.high |= bits_of(_mm_and_si128(digit, not_below), i);
+        }
+    }
+    return bits;
+}
+
+// The usual lines from P, a line start, at most ROOM of them, by blocks
+// that end before DATA_END's last byte: a line passed over never ends at
+// the end of the buffer, where the reader hands over to refill it.
+template <bool BOUND>
+[[gnu::always_inline, MSTCHECK_SSE2_TARGET]] inline UsualLines usual_lines_of_blocks(const unsigned char* p,
+                                                                                     const unsigned char* data_end,
+                                                                                     std::int32_t room,
+                                                                                     unsigned char high) {
+    UsualLines run{p, 0};
+    BlockCarry carry;
+    while (run.count < room && data_end - p > 64 &&
+           take_usual_lines<BOUND, false>(run, room, p, block_bits<BOUND>(p, high), carry))
+        p += 64;
+    return run;
+}
+
+// The block step by SSE2: one call a run of blocks, which passes over
+// thousands of lines of a large task.
+struct Blocks {
+    [[gnu::noinline, MSTCHECK_SSE2_TARGET]] static UsualLines lines(const unsigned char* p,
+                                                                   const unsigned char* data_end, std::int32_t room) {
+        return usual_lines_of_blocks<false>(p, data_end, room, 0);
+    }
+    // Only lines whose end points lie in 1 .. MAX by their digits.
+    [[gnu::noinline, MSTCHECK_SSE2_TARGET]] static UsualLines lines_within(const unsigned char* p,
+                                                                          const unsigned char* data_end,
+                                                                          std::int32_t room, std::uint32_t max) {
+        const unsigned char high = first_digit_above(max);
+        if (high == 0) return {p, 0};
+        return usual_lines_of_blocks<true>(p, data_end, room, high);
+    }
+};
+
 }  // namespace sse2
+#endif
+
+#if MSTCHECK_AVX2_BLOCKS
+namespace avx2 {
+
+// The processor runs AVX2, BMI1, BMI2 and POPCNT, and the system keeps the
+// 256-bit registers (XCR0 holds the SSE and AVX states).
+inline bool processor_has() {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return false;
+    if ((ecx & bit_OSXSAVE) == 0 || (ecx & bit_AVX) == 0 || (ecx & bit_POPCNT) == 0) return false;
+    unsigned xcr0 = 0, xcr0_high = 0;
+    __asm__("xgetbv" : "=a"(xcr0), "=d"(xcr0_high) : "c"(0));
+    constexpr unsigned SSE_AND_AVX_STATE = 6;
+    if ((xcr0 & SSE_AND_AVX_STATE) != SSE_AND_AVX_STATE) return false;
+    if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0) return false;
+    return (ebx & bit_AVX2) != 0 && (ebx & bit_BMI) != 0 && (ebx & bit_BMI2) != 0;
+}
+
+// True when the AVX2 block step is to be taken.
+inline bool usable() { return step_limit >= Step::avx2 && processor_has(); }
+
+// Bit I set for byte I of HITS that is set, moved to the I-th bit of a block.
+[[gnu::always_inline, MSTCHECK_AVX2_TARGET]] inline std::uint64_t bits_of(__m256i hits, int at) {
+    return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(hits))} << at;
+}
+
+// As sse2::block_bits, 32 bytes at a time.
+template <bool BOUND>
+[[gnu::always_inline, MSTCHECK_AVX2_TARGET]] inline BlockBits block_bits(const unsigned char* p, unsigned char high) {
+    BlockBits bits{0, 0, 0, 0, 0};
+    for (int i = 0; i < 64; i += 32) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        const __m256i moved = _mm256_add_epi8(bytes, _mm256_set1_epi8(static_cast<char>(0x80 - '0')));
+        const __m256i digit = _mm256_cmpgt_epi8(_mm256_set1_epi8(-128 + 10), moved);
+        bits.digit |= bits_of(digit, i);
+        bits.space |= bits_of(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(' ')), i);
+        bits.lf |= bits_of(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n')), i);
+        if constexpr (BOUND) {
+            bits.zero |= bits_of(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('0')), i);
+            const __m256i not_below =
+                _mm256_cmpgt_epi8(moved, _mm256_set1_epi8(static_cast<char>(-128 + (high - '0') - 1)));
+            bits.high |= bits_of(_mm256_and_si256(digit, not_below), i);
+        }
+    }
+    return bits;
+}
+
+template <bool BOUND>
+[[gnu::always_inline, MSTCHECK_AVX2_TARGET]] inline UsualLines usual_lines_of_blocks(const unsigned char* p,
+                                                                                     const unsigned char* data_end,
+                                                                                     std::int32_t room,
+                                                                                     unsigned char high) {
+    UsualLines run{p, 0};
+    BlockCarry carry;
+    while (run.count < room && data_end - p > 64 &&
+           take_usual_lines<BOUND, true>(run, room, p, block_bits<BOUND>(p, high), carry))
+        p += 64;
+    return run;
+}
+
+// The block step by AVX2 and BMI2, as sse2::Blocks.
+struct Blocks {
+    [[gnu::noinline, MSTCHECK_AVX2_TARGET]] static UsualLines lines(const unsigned char* p,
+                                                                   const unsigned char* data_end, std::int32_t room) {
+        return usual_lines_of_blocks<false>(p, data_end, room, 0);
+    }
+    [[gnu::noinline, MSTCHECK_AVX2_TARGET]] static UsualLines lines_within(const unsigned char* p,
+                                                                          const unsigned char* data_end,
+                                                                          std::int32_t room, std::uint32_t max) {
+        const unsigned char high = first_digit_above(max);
+        if (high == 0) return {p, 0};
+        return usual_lines_of_blocks<true>(p, data_end, room, high);
+    }
+};
+
+}  // namespace avx2
 #endif
 
 // Moves F to P; consuming the last byte of the buffer refills it at once.
@@ -690,6 +1003,23 @@ public:
     }
 #endif
 
+    // Passes over the usual lines that end in a LF from here on, at most
+    // ROOM of them, by the block step BLOCKS (fast::sse2::Blocks,
+    // fast::avx2::Blocks): how many it passed over, the reader standing at
+    // the next line. 0 with nothing consumed: the per-line steps go on.
+    template <class Blocks>
+    std::int32_t pass_usual_blocks(std::int32_t room) {
+        return after_blocks(p_ != nullptr ? Blocks::lines(p_, data_end_, room) : fast::UsualLines{nullptr, 0});
+    }
+    // The same, passing over only lines whose end points lie in 1 ..
+    // POINTS.max, which then learns nothing: a line whose points are not
+    // shown to lie there by their digits ends the blocks.
+    template <class Blocks>
+    std::int32_t pass_usual_blocks(std::int32_t room, const PointBound& points) {
+        return after_blocks(p_ != nullptr ? Blocks::lines_within(p_, data_end_, room, points.max)
+                                          : fast::UsualLines{nullptr, 0});
+    }
+
     // True when every later line must read as 0 0 0. Only a line that the
     // in-place path left can be the first one past the end of the data (a
     // byte 26 or the end of the file stops that path), so after one that it
@@ -724,6 +1054,14 @@ private:
         p_ = next;
         in_place_ = true;
         return true;
+    }
+
+    std::int32_t after_blocks(const fast::UsualLines& run) {
+        if (run.count != 0) {
+            p_ = run.end;
+            in_place_ = true;
+        }
+        return run.count;
     }
 
     void resume() {
