@@ -300,17 +300,25 @@ template <class Points>
 // that end in a LF (a CR LF line, like any other, is left to the per-line
 // steps). An implementation classes the bytes of a block into bits, bit I
 // for byte I: digits, spaces and LFs, and for a bound on the end points the
-// zeros and the digits not below the bound's first digit. From the bits
+// zeros and the digits not below the bound's first. From the bits
 // alone, and what the block before hands on, come the places where the form
 // breaks; every line that ends before the first of them is a usual line,
 // and the lines are counted by their LFs. No block waits for where a line
 // ends, as the per-line step does before it starts the next line: blocks
 // follow each other as fast as they are classed.
+// A bound on the end points of four digits: its first digit, and all four
+// as one word, the first digit highest.
+struct BoundDigits {
+    unsigned char first;
+    std::uint32_t highest_first;
+};
+
 struct BlockBits {
     std::uint64_t digit;
     std::uint64_t space;
     std::uint64_t lf;
-    std::uint64_t zero;  // with a bound only, as high
+    // With a bound only: zeros, and digits not below the bound's first.
+    std::uint64_t zero;
     std::uint64_t high;
 };
 
@@ -354,12 +362,14 @@ struct BlockCarry {
 }
 
 // The bytes of a block where the usual form breaks; CARRY goes from what the
-// block before handed on to what this one hands on. With BOUND, also where
-// an end point is not shown to lie in 1 .. the bound by its digits: one of
-// zeros alone, or of four digits whose first is not below the bound's first
-// (bits.high); one of fewer digits is below any bound of four.
+// block before handed on to what this one hands on. With BOUND (of the
+// block at P), also where an end point lies outside 1 .. the bound: one of
+// zeros alone, or one of four digits above the bound's. One of fewer digits
+// is below any bound of four; one of four whose first digit is below the
+// bound's is too, and the few others are compared whole.
 template <bool BOUND>
-[[gnu::always_inline]] inline std::uint64_t form_breaks(const BlockBits& bits, BlockCarry& carry) {
+[[gnu::always_inline]] inline std::uint64_t form_breaks(const BlockBits& bits, BlockCarry& carry,
+                                                        const unsigned char* p, const BoundDigits& bound) {
     const std::uint64_t separator = bits.space | bits.lf;
     // A byte of no other kind; a separator behind another, or first on its
     // line.
@@ -381,8 +391,15 @@ template <bool BOUND>
     breaks |= (bits.space & ~(first | second)) | (bits.lf & ~behind(from_second, carry.from_second_space, 1));
     if constexpr (BOUND) {
         const std::uint64_t from_separator_by_zeros = reach(separator, bits.zero, carry.from_separator_by_zeros);
-        breaks |= bits.space &
-                  (behind(from_separator_by_zeros, carry.from_separator_by_zeros, 1) | (fours & behind(bits.high, carry.high, 4)));
+        breaks |= bits.space & behind(from_separator_by_zeros, carry.from_separator_by_zeros, 1);
+        // The four digits of such a point start 4 bytes before its space,
+        // inside the run: a point of the first block has no digits before it.
+        for (std::uint64_t high = bits.space & fours & behind(bits.high, carry.high, 4); high != 0; high &= high - 1) {
+            const int at = trailing_zeros(high);
+            std::uint32_t digits;
+            std::memcpy(&digits, p + at - 4, 4);
+            if (__builtin_bswap32(digits) > bound.highest_first) breaks |= std::uint64_t{1} << at;
+        }
         carry.from_separator_by_zeros = from_separator_by_zeros;
         carry.high = bits.high;
     }
@@ -420,8 +437,9 @@ struct UsualLines {
 // into RUN, up to ROOM lines in all: true when the next block may go on.
 template <bool BOUND, bool BY_INSTRUCTION>
 [[gnu::always_inline]] inline bool take_usual_lines(UsualLines& run, std::int32_t room, const unsigned char* p,
-                                                    const BlockBits& bits, BlockCarry& carry) {
-    const std::uint64_t breaks = form_breaks<BOUND>(bits, carry);
+                                                    const BlockBits& bits, BlockCarry& carry,
+                                                    const BoundDigits& bound) {
+    const std::uint64_t breaks = form_breaks<BOUND>(bits, carry, p, bound);
     // The LFs below the lowest break: all of them when there is none.
     std::uint64_t ends = bits.lf & ((breaks & (0 - breaks)) - 1);
     const std::int32_t count = bit_count<BY_INSTRUCTION>(ends);
@@ -436,11 +454,14 @@ template <bool BOUND, bool BY_INSTRUCTION>
     return breaks == 0;
 }
 
-// For a bound on the end points: the first digit that a point of four
-// digits must be below, or 0 when the bound is not of four digits, and the
-// blocks take no line then.
-inline unsigned char first_digit_above(std::uint32_t max) {
-    return max >= 1000 && max <= 9999 ? static_cast<unsigned char>('0' + max / 1000) : 0;
+// The digits of a bound on the end points MAX: false when it has not four
+// of them, and the blocks take no line then.
+inline bool bound_digits(std::uint32_t max, BoundDigits& bound) {
+    if (max < 1000 || max > 9999) return false;
+    bound.first = static_cast<unsigned char>('0' + max / 1000);
+    bound.highest_first = 0;
+    for (std::uint32_t unit = 1000; unit != 0; unit /= 10) bound.highest_first = bound.highest_first << 8 | ('0' + max / unit % 10);
+    return true;
 }
 
 // The implementations of the steps, each one's own code beside the others,
@@ -587,11 +608,12 @@ template <bool SIGNED_LAST, class Trace = NoTrace>
     return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(hits))} << at;
 }
 
-// The bits of the 64 bytes at P (fast::BlockBits), sixteen at a time; with
-// BOUND, HIGH is the first digit that fast::first_digit_above gives.
+// The bits of the 64 bytes at P (fast::BlockBits), sixteen at a time, with
+// BOUND against the first digit of the bound.
 template <bool BOUND>
-[[gnu::always_inline, MSTCHECK_SSE2_TARGET]] inline BlockBits block_bits(const unsigned char* p, unsigned char high) {
-    BlockBits bits{0, 0, 0, 0, 0};
+[[gnu::always_inline, MSTCHECK_SSE2_TARGET]] inline BlockBits block_bits(const unsigned char* p,
+                                                                       const BoundDigits& bound) {
+    BlockBits bits{};
     for (int i = 0; i < 64; i += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
         // As in digit_bits: the digits are the lowest signed bytes.
@@ -602,7 +624,8 @@ template <bool BOUND>
         bits.lf |= bits_of(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')), i);
         if constexpr (BOUND) {
             bits.zero |= bits_of(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('0')), i);
-            const __m128i not_below = _mm_cmpgt_epi8(moved, _mm_set1_epi8(static_cast<char>(-128 + (high - '0') - 1)));
+            const __m128i not_below =
+                _mm_cmpgt_epi8(moved, _mm_set1_epi8(static_cast<char>(-128 + (bound.first - '0') - 1)));
             bits.high |= bits_of(_mm_and_si128(digit, not_below), i);
         }
     }
@@ -616,11 +639,11 @@ template <bool BOUND>
 [[gnu::always_inline, MSTCHECK_SSE2_TARGET]] inline UsualLines usual_lines_of_blocks(const unsigned char* p,
                                                                                      const unsigned char* data_end,
                                                                                      std::int32_t room,
-                                                                                     unsigned char high) {
+                                                                                     const BoundDigits& bound) {
     UsualLines run{p, 0};
     BlockCarry carry;
     while (run.count < room && data_end - p > 64 &&
-           take_usual_lines<BOUND, false>(run, room, p, block_bits<BOUND>(p, high), carry))
+           take_usual_lines<BOUND, false>(run, room, p, block_bits<BOUND>(p, bound), carry, bound))
         p += 64;
     return run;
 }
@@ -630,15 +653,15 @@ template <bool BOUND>
 struct Blocks {
     [[gnu::noinline, MSTCHECK_SSE2_TARGET]] static UsualLines lines(const unsigned char* p,
                                                                    const unsigned char* data_end, std::int32_t room) {
-        return usual_lines_of_blocks<false>(p, data_end, room, 0);
+        return usual_lines_of_blocks<false>(p, data_end, room, BoundDigits{});
     }
     // Only lines whose end points lie in 1 .. MAX by their digits.
     [[gnu::noinline, MSTCHECK_SSE2_TARGET]] static UsualLines lines_within(const unsigned char* p,
                                                                           const unsigned char* data_end,
                                                                           std::int32_t room, std::uint32_t max) {
-        const unsigned char high = first_digit_above(max);
-        if (high == 0) return {p, 0};
-        return usual_lines_of_blocks<true>(p, data_end, room, high);
+        BoundDigits bound;
+        if (!bound_digits(max, bound)) return {p, 0};
+        return usual_lines_of_blocks<true>(p, data_end, room, bound);
     }
 };
 
@@ -672,8 +695,9 @@ inline bool usable() { return step_limit >= Step::avx2 && processor_has(); }
 
 // As sse2::block_bits, 32 bytes at a time.
 template <bool BOUND>
-[[gnu::always_inline, MSTCHECK_AVX2_TARGET]] inline BlockBits block_bits(const unsigned char* p, unsigned char high) {
-    BlockBits bits{0, 0, 0, 0, 0};
+[[gnu::always_inline, MSTCHECK_AVX2_TARGET]] inline BlockBits block_bits(const unsigned char* p,
+                                                                       const BoundDigits& bound) {
+    BlockBits bits{};
     for (int i = 0; i < 64; i += 32) {
         const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
         const __m256i moved = _mm256_add_epi8(bytes, _mm256_set1_epi8(static_cast<char>(0x80 - '0')));
@@ -684,7 +708,7 @@ template <bool BOUND>
         if constexpr (BOUND) {
             bits.zero |= bits_of(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('0')), i);
             const __m256i not_below =
-                _mm256_cmpgt_epi8(moved, _mm256_set1_epi8(static_cast<char>(-128 + (high - '0') - 1)));
+                _mm256_cmpgt_epi8(moved, _mm256_set1_epi8(static_cast<char>(-128 + (bound.first - '0') - 1)));
             bits.high |= bits_of(_mm256_and_si256(digit, not_below), i);
         }
     }
@@ -695,11 +719,11 @@ template <bool BOUND>
 [[gnu::always_inline, MSTCHECK_AVX2_TARGET]] inline UsualLines usual_lines_of_blocks(const unsigned char* p,
                                                                                      const unsigned char* data_end,
                                                                                      std::int32_t room,
-                                                                                     unsigned char high) {
+                                                                                     const BoundDigits& bound) {
     UsualLines run{p, 0};
     BlockCarry carry;
     while (run.count < room && data_end - p > 64 &&
-           take_usual_lines<BOUND, true>(run, room, p, block_bits<BOUND>(p, high), carry))
+           take_usual_lines<BOUND, true>(run, room, p, block_bits<BOUND>(p, bound), carry, bound))
         p += 64;
     return run;
 }
@@ -708,14 +732,14 @@ template <bool BOUND>
 struct Blocks {
     [[gnu::noinline, MSTCHECK_AVX2_TARGET]] static UsualLines lines(const unsigned char* p,
                                                                    const unsigned char* data_end, std::int32_t room) {
-        return usual_lines_of_blocks<false>(p, data_end, room, 0);
+        return usual_lines_of_blocks<false>(p, data_end, room, BoundDigits{});
     }
     [[gnu::noinline, MSTCHECK_AVX2_TARGET]] static UsualLines lines_within(const unsigned char* p,
                                                                           const unsigned char* data_end,
                                                                           std::int32_t room, std::uint32_t max) {
-        const unsigned char high = first_digit_above(max);
-        if (high == 0) return {p, 0};
-        return usual_lines_of_blocks<true>(p, data_end, room, high);
+        BoundDigits bound;
+        if (!bound_digits(max, bound)) return {p, 0};
+        return usual_lines_of_blocks<true>(p, data_end, room, bound);
     }
 };
 
@@ -1012,8 +1036,8 @@ public:
         return after_blocks(p_ != nullptr ? Blocks::lines(p_, data_end_, room) : fast::UsualLines{nullptr, 0});
     }
     // The same, passing over only lines whose end points lie in 1 ..
-    // POINTS.max, which then learns nothing: a line whose points are not
-    // shown to lie there by their digits ends the blocks.
+    // POINTS.max, which then learns nothing: a line whose points do not
+    // ends the blocks. A bound of other than four digits passes nothing.
     template <class Blocks>
     std::int32_t pass_usual_blocks(std::int32_t room, const PointBound& points) {
         return after_blocks(p_ != nullptr ? Blocks::lines_within(p_, data_end_, room, points.max)

@@ -8,6 +8,7 @@
 //   33..255       a token byte; '0'..'9' are the decimal digits
 // and the end-of-data test passes over 9, 10, 13 and 32 alone.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "scratch_files.h"
+#include "textio/runtime.h"
 #include "textio/textfile.h"
 
 namespace unit {
@@ -294,6 +296,48 @@ TEST_F(LineSteps, UsualLinesAreTakenInPlace) {
         EXPECT_GE((step_on<false, true>(line).next), 0) << line;
 #endif
     }
+}
+
+// The test switches that choose the implementation, read at the start of a
+// run: MSTCHECK_STEP names one exactly, MSTCHECK_SCALAR_STEP=1 is scalar and
+// wins, anything else leaves the best.
+TEST(TestSwitches, StepLimitFromTheEnvironment) {
+    using textio::fast::Step;
+    struct Row {
+        const char* step;
+        const char* scalar;
+        Step limit;
+    };
+    const Row rows[] = {
+        {nullptr, nullptr, Step::avx2}, {"scalar", nullptr, Step::scalar}, {"sse2", nullptr, Step::sse2},
+        {"avx2", nullptr, Step::avx2},  {"SSE2", nullptr, Step::avx2},     {"sse2 ", nullptr, Step::avx2},
+        {"", nullptr, Step::avx2},      {"sse", nullptr, Step::avx2},      {nullptr, "1", Step::scalar},
+        {nullptr, "0", Step::avx2},     {nullptr, "11", Step::avx2},       {nullptr, "", Step::avx2},
+        {"sse2", "1", Step::scalar},    {"avx2", "1", Step::scalar},       {"scalar", "0", Step::scalar},
+    };
+    const Step before = textio::fast::step_limit;
+    for (const Row& row : rows) {
+        const auto set = [](const char* name, const char* value) {
+            if (value != nullptr)
+                setenv(name, value, 1);
+            else
+                unsetenv(name);
+        };
+        set("MSTCHECK_STEP", row.step);
+        set("MSTCHECK_SCALAR_STEP", row.scalar);
+        textio::take_test_switches();
+        EXPECT_EQ(textio::fast::step_limit, row.limit)
+            << (row.step ? row.step : "(unset)") << ", " << (row.scalar ? row.scalar : "(unset)");
+#if MSTCHECK_SSE2_LINES
+        EXPECT_EQ(textio::fast::sse2::usable(), row.limit >= Step::sse2);
+#endif
+#if MSTCHECK_AVX2_BLOCKS
+        EXPECT_EQ(textio::fast::avx2::usable(), row.limit == Step::avx2 && textio::fast::avx2::processor_has());
+#endif
+    }
+    unsetenv("MSTCHECK_STEP");
+    unsetenv("MSTCHECK_SCALAR_STEP");
+    textio::fast::step_limit = before;
 }
 
 }  // namespace

@@ -66,12 +66,8 @@ std::vector<unsigned char> buffer_of(const std::string& data) {
     return buffer;
 }
 
-// The value of the digits of a number that the per-line step took.
-std::uint32_t value_at(const unsigned char* p) { return static_cast<std::uint32_t>(std::strtoul(reinterpret_cast<const char*>(p), nullptr, 10)); }
-
-// What a run of blocks must pass over, by the per-line step: with a bound
-// MAX of four digits, a line's end points must lie in 1 .. below the
-// thousands of MAX (a point of four digits below MAX's first digit); with
+// What a run of blocks must pass over, by the per-line step; with a bound
+// MAX of four digits, a line's end points must lie in 1 .. MAX, and with
 // any other bound, no line passes.
 Passed by_the_per_line_step(const std::vector<unsigned char>& buffer, std::size_t size, std::int32_t room,
                             std::uint32_t max) {
@@ -84,11 +80,7 @@ Passed by_the_per_line_step(const std::vector<unsigned char>& buffer, std::size_
         fast::PointBound points{max == NO_BOUND ? 9999 : max};
         const unsigned char* const next = fast::usual_line_end(p, points);
         if (next == nullptr || next[-2] == '\r' || next - start > whole_blocks * BLOCK) break;
-        if (max != NO_BOUND) {
-            const unsigned char* const b = static_cast<const unsigned char*>(std::memchr(p, ' ', 8)) + 1;
-            const std::uint32_t below = 1000 * (max / 1000);
-            if (!points.within || value_at(p) >= below || value_at(b) >= below) break;
-        }
+        if (max != NO_BOUND && !points.within) break;
         p = next;
         passed = {p - start, passed.count + 1};
     }
@@ -181,9 +173,11 @@ TEST_F(UsualBlocks, EndPointsAndNumberLengths) {
         std::vector<std::string> points;
     };
     const std::vector<Bound> bounds = {
-        {4096, {"0", "00", "000", "0000", "1", "01", "0001", "999", "0999", "3999", "4000", "4095", "4096", "4097", "9999"}},
+        {4096, {"0", "00", "000", "0000", "1", "01", "0001", "999", "0999", "3999", "4000", "4089", "4090", "4095",
+                "4096", "4097", "4100", "4196", "5000", "9999"}},
         {1000, {"0", "1", "999", "0999", "1000", "1001"}},
-        {9999, {"0", "1", "8999", "9000", "9999"}},
+        {1999, {"1", "1989", "1998", "1999", "2000", "2999"}},
+        {9999, {"0", "1", "8999", "9000", "9998", "9999"}},
         {999, {"1", "999"}},
         {10000, {"1", "9999"}},
     };
