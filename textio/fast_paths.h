@@ -464,6 +464,37 @@ inline bool bound_digits(std::uint32_t max, BoundDigits& bound) {
     return true;
 }
 
+// The plain twin of the block steps, held to them by the tests: the same
+// run line by line, by the per-line step (usual_line_end), over the lines
+// that it passes over, that end in a LF, inside the whole blocks before the
+// last byte of the data, and with a bound MAX (when not null) whose end
+// points lie in 1 .. MAX.
+inline UsualLines usual_lines_line_by_line(const unsigned char* p, const unsigned char* data_end, std::int32_t room,
+                                           const std::uint32_t* max) {
+    UsualLines run{p, 0};
+    BoundDigits bound;
+    if (max != nullptr && !bound_digits(*max, bound)) return run;
+    const std::ptrdiff_t size = data_end - p;
+    const unsigned char* const blocks_end = p + (size > 0 ? (size - 1) / 64 * 64 : 0);
+    while (run.count < room) {
+        PointBound points{max != nullptr ? *max : 0};
+        const unsigned char* const next = usual_line_end(run.end, points);
+        if (next == nullptr || next[-2] == '\r' || next > blocks_end || (max != nullptr && !points.within)) break;
+        run = {next, run.count + 1};
+    }
+    return run;
+}
+
+struct LineByLine {
+    static UsualLines lines(const unsigned char* p, const unsigned char* data_end, std::int32_t room) {
+        return usual_lines_line_by_line(p, data_end, room, nullptr);
+    }
+    static UsualLines lines_within(const unsigned char* p, const unsigned char* data_end, std::int32_t room,
+                                   std::uint32_t max) {
+        return usual_lines_line_by_line(p, data_end, room, &max);
+    }
+};
+
 // The implementations of the steps, each one's own code beside the others,
 // in the order of what they ask of the processor: the scalar steps; SSE2
 // (every x86-64 processor, an x86 one by CPUID); AVX2 with BMI2 (by CPUID, on

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -66,34 +65,25 @@ std::vector<unsigned char> buffer_of(const std::string& data) {
     return buffer;
 }
 
-// What a run of blocks must pass over, by the per-line step; with a bound
-// MAX of four digits, a line's end points must lie in 1 .. MAX, and with
-// any other bound, no line passes.
+Passed by(Lines lines, LinesWithin lines_within, const std::vector<unsigned char>& buffer, std::size_t size,
+          std::int32_t room, std::uint32_t max) {
+    const unsigned char* const start = buffer.data();
+    const fast::UsualLines run =
+        max == NO_BOUND ? lines(start, start + size, room) : lines_within(start, start + size, room, max);
+    if (run.count == 0) return {0, 0};
+    return {run.end - start, run.count};
+}
+
+// What a run of blocks must pass over: the plain twin's run, by the
+// per-line step.
 Passed by_the_per_line_step(const std::vector<unsigned char>& buffer, std::size_t size, std::int32_t room,
                             std::uint32_t max) {
-    const unsigned char* const start = buffer.data();
-    const std::int64_t whole_blocks = size == 0 ? 0 : (static_cast<std::int64_t>(size) - 1) / BLOCK;
-    Passed passed{0, 0};
-    if (max != NO_BOUND && (max < 1000 || max > 9999)) return passed;
-    const unsigned char* p = start;
-    while (passed.count < room) {
-        fast::PointBound points{max == NO_BOUND ? 9999 : max};
-        const unsigned char* const next = fast::usual_line_end(p, points);
-        if (next == nullptr || next[-2] == '\r' || next - start > whole_blocks * BLOCK) break;
-        if (max != NO_BOUND && !points.within) break;
-        p = next;
-        passed = {p - start, passed.count + 1};
-    }
-    return passed;
+    return by(fast::LineByLine::lines, fast::LineByLine::lines_within, buffer, size, room, max);
 }
 
 Passed by_blocks(const Implementation& step, const std::vector<unsigned char>& buffer, std::size_t size,
                  std::int32_t room, std::uint32_t max) {
-    const unsigned char* const start = buffer.data();
-    const fast::UsualLines run = max == NO_BOUND ? step.lines(start, start + size, room)
-                                                 : step.lines_within(start, start + size, room, max);
-    if (run.count == 0) return {0, 0};
-    return {run.end - start, run.count};
+    return by(step.lines, step.lines_within, buffer, size, room, max);
 }
 
 // Every step against the per-line step on DATA cut to SIZE bytes; returns
