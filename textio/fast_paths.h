@@ -520,8 +520,13 @@ inline bool usable() {
 #if defined(__SSE2__)
     return true;
 #else
-    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (edx & bit_SSE2) != 0;
+    // Asked once a run: the blanks' runs ask at every read, and a CPUID
+    // under a hypervisor is a trap.
+    static const bool has_sse2 = [] {
+        unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+        return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (edx & bit_SSE2) != 0;
+    }();
+    return has_sse2;
 #endif
 }
 
@@ -831,6 +836,14 @@ namespace fast {
 // A byte that the end-of-data test passes over: tab, LF, CR, space.
 inline bool passed_over_at_end(unsigned char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
+// From P past the bytes of which IN_RUN holds, one at a time: the plain
+// twin of sse2::past_run, and the run where there is no SSE2 step.
+template <bool (*IN_RUN)(unsigned char)>
+inline const unsigned char* past_run_by_bytes(const unsigned char* p) {
+    while (IN_RUN(*p)) ++p;
+    return p;
+}
+
 }  // namespace fast
 
 namespace fast {
@@ -910,6 +923,26 @@ namespace sse2 {
         _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
         _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t'))));
     return static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
+}
+
+// Bit I set when byte P[I] of the sixteen at P is a blank that ends a token:
+// 0 .. 32 but 26. Moved by 0x80, the bytes compare as unsigned.
+[[gnu::always_inline, MSTCHECK_SSE2_TARGET]] inline std::uint32_t blank_bits(const unsigned char* p) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i below_33 = _mm_cmplt_epi8(_mm_xor_si128(bytes, _mm_set1_epi8(static_cast<char>(0x80))),
+                                            _mm_set1_epi8(static_cast<char>(33 ^ 0x80)));
+    return static_cast<std::uint32_t>(
+        _mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(END_MARK)), below_33)));
+}
+
+// From P past the bytes of CLASS, sixteen at a time: the first byte that is
+// not of it. A run stops at the sentinel, which no class holds, so the
+// loads stay within the buffer's slack.
+template <std::uint32_t (*CLASS)(const unsigned char*)>
+[[gnu::always_inline, MSTCHECK_SSE2_TARGET]] inline const unsigned char* past_run(const unsigned char* p) {
+    constexpr std::uint32_t ALL = 0xFFFF;
+    for (;; p += 16)
+        if (const std::uint32_t in = CLASS(p); in != ALL) return p + trailing_zeros(~in & ALL);
 }
 
 // The bits of the 64 bytes at P by a class of 16 at a time.
@@ -993,6 +1026,39 @@ template <class Take>
     f.position = static_cast<std::int32_t>(p - f.buffer);
 }
 #endif
+
+#if MSTCHECK_SSE2_LINES
+namespace fast::sse2 {
+
+// The runs below by SSE2: a call of their own, built for it, in the 32-bit
+// build.
+[[MSTCHECK_SSE2_TARGET]] inline const unsigned char* past_blanks_run(const unsigned char* p) {
+    return past_run<blank_bits>(p);
+}
+[[MSTCHECK_SSE2_TARGET]] inline const unsigned char* past_passed_over_run(const unsigned char* p) {
+    return past_run<passed_over_bits>(p);
+}
+
+}  // namespace fast::sse2
+#endif
+
+// The first byte from P on that is no blank, and the first that the
+// end-of-data test does not pass over: sixteen at a time by SSE2 where the
+// steps take it, so that megabytes of blanks before a contestant's numbers
+// or a reference's cost little; byte by byte elsewhere, and built without
+// the in-place reads. The sentinel ends every run.
+inline const unsigned char* past_blanks_run(const unsigned char* p) {
+#if MSTCHECK_SSE2_LINES
+    if (fast::ENABLED && fast::sse2::usable()) return fast::sse2::past_blanks_run(p);
+#endif
+    return fast::past_run_by_bytes<fast::ends_token>(p);
+}
+inline const unsigned char* past_passed_over_run(const unsigned char* p) {
+#if MSTCHECK_SSE2_LINES
+    if (fast::ENABLED && fast::sse2::usable()) return fast::sse2::past_passed_over_run(p);
+#endif
+    return fast::past_run_by_bytes<fast::passed_over_at_end>(p);
+}
 
 inline bool reads_only_zeros(TextFile& f) {
     if (fast::usable(f) && f.position < f.end && f.buffer[f.position] != fast::END_MARK) return false;
