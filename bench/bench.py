@@ -317,7 +317,7 @@ def processor():
                     flags = set(value.split())
     except OSError:
         pass
-    step = "AVX2" if {"avx2", "bmi1", "bmi2", "popcnt", "osxsave"} <= flags else "SSE2"
+    step = "AVX2" if {"avx", "avx2", "bmi1", "bmi2", "popcnt", "xsave"} <= flags else "SSE2"
     return f"{name}, {count} processors; the checker takes its {step} step"
 
 

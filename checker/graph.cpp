@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <type_traits>
 
 #include "checker/state.h"
 #include "checker/verify.h"
@@ -75,6 +76,17 @@ void read_edge_lines(EDGE* const table, const std::int32_t last) {
     std::int32_t k = 1;
     while (k <= last && !store_edge_line(table, k, lines.next_sse2(), lines)) ++k;
 }
+#endif
+
+#if MSTCHECK_SSE2_LINES
+// The 32-bit build passes over the usual lines one at a time: with half the
+// registers, and each word of a block's bits in two of them, the SSE2 block
+// step is slower there than the per-line step (bench/run, under wine).
+#if defined(__x86_64__)
+using SSE2_BLOCKS = textio::fast::sse2::Blocks;
+#else
+using SSE2_BLOCKS = void;
+#endif
 #endif
 
 // One test a run: CPUID on the 32-bit build, none on x86-64, where SSE2 is
@@ -168,7 +180,7 @@ private:
 
 // The same loop by the SSE2 steps, in a copy of its own as above, with the
 // usual lines between two kept ones passed over by BLOCKS, 64 bytes at a
-// time, where they come in runs.
+// time, where they come in runs; BLOCKS void passes over each alone.
 template <class Blocks>
 [[MSTCHECK_SSE2_TARGET]] void stream_edge_lines_sse2(const std::int32_t last) {
     textio::LineOfThreeReader lines(state.F0);
@@ -184,12 +196,14 @@ template <class Blocks>
             if (lines.only_zeros_left()) break;
             continue;
         }
-        if (pause.over()) {
-            const std::int32_t passed = lines.pass_usual_blocks<Blocks>(block_room(k, *next_kept, last));
-            pause.after(passed);
-            if (passed != 0) {
-                k += passed - 1;
-                continue;
+        if constexpr (!std::is_void_v<Blocks>) {
+            if (pause.over()) {
+                const std::int32_t passed = lines.pass_usual_blocks<Blocks>(block_room(k, *next_kept, last));
+                pause.after(passed);
+                if (passed != 0) {
+                    k += passed - 1;
+                    continue;
+                }
             }
         }
         if (lines.pass_usual_sse2()) {
@@ -266,12 +280,15 @@ template <class Blocks>
     for (; k <= last; ++k) {
         textio::PointBound points{NV_MAX};
         if (k != *next_kept) {
-            if (pause.over()) {
-                const std::int32_t passed = lines.pass_usual_blocks<Blocks>(block_room(k, *next_kept, last), points);
-                pause.after(passed);
-                if (passed != 0) {
-                    k += passed - 1;
-                    continue;
+            if constexpr (!std::is_void_v<Blocks>) {
+                if (pause.over()) {
+                    const std::int32_t passed =
+                        lines.pass_usual_blocks<Blocks>(block_room(k, *next_kept, last), points);
+                    pause.after(passed);
+                    if (passed != 0) {
+                        k += passed - 1;
+                        continue;
+                    }
                 }
             }
             if (lines.pass_usual_sse2(points)) {
@@ -317,9 +334,9 @@ void stream_edges(bool marked) {
 #if MSTCHECK_SSE2_LINES
     if (sse2_lines()) {
         if (marked)
-            stream_and_mark_edge_lines_sse2<textio::fast::sse2::Blocks>(state.NE);
+            stream_and_mark_edge_lines_sse2<SSE2_BLOCKS>(state.NE);
         else
-            stream_edge_lines_sse2<textio::fast::sse2::Blocks>(state.NE);
+            stream_edge_lines_sse2<SSE2_BLOCKS>(state.NE);
     } else
 #endif
     {

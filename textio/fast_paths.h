@@ -112,8 +112,11 @@ template <class Bits>
 #if defined(__cpp_lib_bitops)
     return std::countl_zero(bits);
 #else
-    static_assert(sizeof(Bits) == 8);
-    return __builtin_clzll(bits);
+    static_assert(sizeof(Bits) == 4 || sizeof(Bits) == 8);
+    if constexpr (sizeof(Bits) == 8)
+        return __builtin_clzll(bits);
+    else
+        return __builtin_clz(bits);
 #endif
 }
 
@@ -296,7 +299,7 @@ template <class Points>
     return fast::usual_line_end(p, points);
 }
 
-// The usual lines checked 64 bytes at a time: the lines of the usual form
+// The usual lines checked a block of bytes at a time: the lines of the usual form
 // that end in a LF (a CR LF line, like any other, is left to the per-line
 // steps). An implementation classes the bytes of a block into bits, bit I
 // for byte I: digits, spaces and LFs, and for a bound on the end points the
@@ -313,45 +316,49 @@ struct BoundDigits {
     std::uint32_t highest_first;
 };
 
+// A block's bits fill a word of 64 bits, bit I for byte I.
+using BlockWord = std::uint64_t;
+inline constexpr int BLOCK_BYTES = 8 * sizeof(BlockWord);
+
 struct BlockBits {
-    std::uint64_t digit;
-    std::uint64_t space;
-    std::uint64_t lf;
+    BlockWord digit;
+    BlockWord space;
+    BlockWord lf;
     // With a bound only: zeros, and digits not below the bound's first.
-    std::uint64_t zero;
-    std::uint64_t high;
+    BlockWord zero;
+    BlockWord high;
 };
 
-inline constexpr std::uint64_t LAST_BIT = std::uint64_t{1} << 63;
+inline constexpr BlockWord LAST_BIT = BlockWord{1} << (BLOCK_BYTES - 1);
 
 // What a block hands on to the next: its own bits, on whose last ones the
 // first bytes of the next block look back. Before the first block of a
 // run stands, in effect, the LF that ended the line before.
 struct BlockCarry {
-    std::uint64_t digit = 0;
-    std::uint64_t digit_pairs = 0;
-    std::uint64_t digit_fours = 0;
-    std::uint64_t high = 0;
-    std::uint64_t separator = LAST_BIT;
-    std::uint64_t from_lf = LAST_BIT;
-    std::uint64_t from_first_space = 0;
-    std::uint64_t from_second_space = 0;
-    std::uint64_t from_separator_by_zeros = LAST_BIT;
+    BlockWord digit = 0;
+    BlockWord digit_pairs = 0;
+    BlockWord digit_fours = 0;
+    BlockWord high = 0;
+    BlockWord separator = LAST_BIT;
+    BlockWord from_lf = LAST_BIT;
+    BlockWord from_first_space = 0;
+    BlockWord from_second_space = 0;
+    BlockWord from_separator_by_zeros = LAST_BIT;
 };
 
 // BITS moved K places up, the last K bits of the block before coming in
 // at the bottom: bit I says what byte I - K is.
-[[gnu::always_inline]] inline std::uint64_t behind(std::uint64_t bits, std::uint64_t before, int k) {
-    return bits << k | before >> (64 - k);
+[[gnu::always_inline]] inline BlockWord behind(BlockWord bits, BlockWord before, int k) {
+    return bits << k | before >> (BLOCK_BYTES - k);
 }
 
 // The bytes that SEEDS reach through a run of up to 15 bytes of THROUGH
 // after them, the run at the start of the block going on from BEFORE, the
 // reach of the block before. A longer run is not reached through, and the
 // form breaks there: no number of a usual line is that long.
-[[gnu::always_inline]] inline std::uint64_t reach(std::uint64_t seeds, std::uint64_t through, std::uint64_t before) {
-    std::uint64_t reached = seeds | (through & before >> 63);
-    std::uint64_t run = through;
+[[gnu::always_inline]] inline BlockWord reach(BlockWord seeds, BlockWord through, BlockWord before) {
+    BlockWord reached = seeds | (through & before >> (BLOCK_BYTES - 1));
+    BlockWord run = through;
     reached |= reached << 1 & run;
     run &= run << 1;
     reached |= reached << 2 & run;
@@ -368,37 +375,37 @@ struct BlockCarry {
 // is below any bound of four; one of four whose first digit is below the
 // bound's is too, and the few others are compared whole.
 template <bool BOUND>
-[[gnu::always_inline]] inline std::uint64_t form_breaks(const BlockBits& bits, BlockCarry& carry,
+[[gnu::always_inline]] inline BlockWord form_breaks(const BlockBits& bits, BlockCarry& carry,
                                                         const unsigned char* p, const BoundDigits& bound) {
-    const std::uint64_t separator = bits.space | bits.lf;
+    const BlockWord separator = bits.space | bits.lf;
     // A byte of no other kind; a separator behind another, or first on its
     // line.
-    std::uint64_t breaks = ~(bits.digit | separator) | (separator & behind(separator, carry.separator, 1));
+    BlockWord breaks = ~(bits.digit | separator) | (separator & behind(separator, carry.separator, 1));
     // A space behind 5 digits, a LF behind 10. Bit I of pairs: bytes I - 1
     // and I - 2 are digits; of fours, bytes I - 1 .. I - 4.
-    const std::uint64_t pairs = behind(bits.digit, carry.digit, 1) & behind(bits.digit, carry.digit, 2);
-    const std::uint64_t fours = pairs & behind(pairs, carry.digit_pairs, 2);
+    const BlockWord pairs = behind(bits.digit, carry.digit, 1) & behind(bits.digit, carry.digit, 2);
+    const BlockWord fours = pairs & behind(pairs, carry.digit_pairs, 2);
     breaks |= bits.space & fours & behind(bits.digit, carry.digit, 5);
     breaks |= bits.lf & fours & behind(fours, carry.digit_fours, 4) & behind(pairs, carry.digit_pairs, 8);
     // The separators in the order space, space, LF: the first space of a
     // line has a LF as the separator before it, the second has the first,
     // and a LF has the second.
-    const std::uint64_t from_lf = reach(bits.lf, bits.digit, carry.from_lf);
-    const std::uint64_t first = bits.space & behind(from_lf, carry.from_lf, 1);
-    const std::uint64_t from_first = reach(first, bits.digit, carry.from_first_space);
-    const std::uint64_t second = bits.space & behind(from_first, carry.from_first_space, 1);
-    const std::uint64_t from_second = reach(second, bits.digit, carry.from_second_space);
+    const BlockWord from_lf = reach(bits.lf, bits.digit, carry.from_lf);
+    const BlockWord first = bits.space & behind(from_lf, carry.from_lf, 1);
+    const BlockWord from_first = reach(first, bits.digit, carry.from_first_space);
+    const BlockWord second = bits.space & behind(from_first, carry.from_first_space, 1);
+    const BlockWord from_second = reach(second, bits.digit, carry.from_second_space);
     breaks |= (bits.space & ~(first | second)) | (bits.lf & ~behind(from_second, carry.from_second_space, 1));
     if constexpr (BOUND) {
-        const std::uint64_t from_separator_by_zeros = reach(separator, bits.zero, carry.from_separator_by_zeros);
+        const BlockWord from_separator_by_zeros = reach(separator, bits.zero, carry.from_separator_by_zeros);
         breaks |= bits.space & behind(from_separator_by_zeros, carry.from_separator_by_zeros, 1);
         // The four digits of such a point start 4 bytes before its space,
         // inside the run: a point of the first block has no digits before it.
-        for (std::uint64_t high = bits.space & fours & behind(bits.high, carry.high, 4); high != 0; high &= high - 1) {
+        for (BlockWord high = bits.space & fours & behind(bits.high, carry.high, 4); high != 0; high &= high - 1) {
             const int at = trailing_zeros(high);
             std::uint32_t digits;
             std::memcpy(&digits, p + at - 4, 4);
-            if (__builtin_bswap32(digits) > bound.highest_first) breaks |= std::uint64_t{1} << at;
+            if (__builtin_bswap32(digits) > bound.highest_first) breaks |= BlockWord{1} << at;
         }
         carry.from_separator_by_zeros = from_separator_by_zeros;
         carry.high = bits.high;
@@ -415,14 +422,14 @@ template <bool BOUND>
 
 // The set bits, by the instruction where the implementation has one.
 template <bool BY_INSTRUCTION>
-[[gnu::always_inline]] inline std::int32_t bit_count(std::uint64_t bits) {
+[[gnu::always_inline]] inline std::int32_t bit_count(BlockWord bits) {
     if constexpr (BY_INSTRUCTION) {
         return __builtin_popcountll(bits);
     } else {
         bits -= bits >> 1 & every_byte(0x55);
         bits = (bits & every_byte(0x33)) + (bits >> 2 & every_byte(0x33));
         bits = (bits + (bits >> 4)) & every_byte(0x0F);
-        return static_cast<std::int32_t>((bits * every_byte(1)) >> 56);
+        return static_cast<std::int32_t>((bits * every_byte(1)) >> (BLOCK_BYTES - 8));
     }
 }
 
@@ -439,9 +446,9 @@ template <bool BOUND, bool BY_INSTRUCTION>
 [[gnu::always_inline]] inline bool take_usual_lines(UsualLines& run, std::int32_t room, const unsigned char* p,
                                                     const BlockBits& bits, BlockCarry& carry,
                                                     const BoundDigits& bound) {
-    const std::uint64_t breaks = form_breaks<BOUND>(bits, carry, p, bound);
+    const BlockWord breaks = form_breaks<BOUND>(bits, carry, p, bound);
     // The LFs below the lowest break: all of them when there is none.
-    std::uint64_t ends = bits.lf & ((breaks & (0 - breaks)) - 1);
+    BlockWord ends = bits.lf & ((breaks & (0 - breaks)) - 1);
     const std::int32_t count = bit_count<BY_INSTRUCTION>(ends);
     if (count >= room - run.count) {
         for (std::int32_t more = room - run.count; more > 1; --more) ends &= ends - 1;
@@ -449,7 +456,7 @@ template <bool BOUND, bool BY_INSTRUCTION>
         run.count = room;
         return false;
     }
-    if (count != 0) run.end = p + 64 - leading_zeros(ends);
+    if (count != 0) run.end = p + BLOCK_BYTES - leading_zeros(ends);
     run.count += count;
     return breaks == 0;
 }
@@ -475,7 +482,7 @@ inline UsualLines usual_lines_line_by_line(const unsigned char* p, const unsigne
     BoundDigits bound;
     if (max != nullptr && !bound_digits(*max, bound)) return run;
     const std::ptrdiff_t size = data_end - p;
-    const unsigned char* const blocks_end = p + (size > 0 ? (size - 1) / 64 * 64 : 0);
+    const unsigned char* const blocks_end = p + (size > 0 ? (size - 1) / BLOCK_BYTES * BLOCK_BYTES : 0);
     while (run.count < room) {
         PointBound points{max != nullptr ? *max : 0};
         const unsigned char* const next = usual_line_end(run.end, points);
@@ -496,9 +503,10 @@ struct LineByLine {
 };
 
 // The implementations of the steps, each one's own code beside the others,
-// in the order of what they ask of the processor: the scalar steps; SSE2
-// (every x86-64 processor, an x86 one by CPUID); AVX2 with BMI2 (by CPUID, on
-// x86-64 alone), which checks the usual lines 64 bytes at a time.
+// in the order of what they ask of the processor: the scalar steps, line by
+// line; SSE2 (every x86-64 processor, an x86 one by CPUID), which checks
+// the usual lines a block at a time too; AVX2 with BMI2 (by CPUID, on
+// x86-64 alone), which classes a block's bytes twice as fast.
 enum class Step : std::uint8_t { scalar, sse2, avx2 };
 
 // For the tests only, never for judging: the highest implementation a run
@@ -640,17 +648,17 @@ template <bool SIGNED_LAST, class Trace = NoTrace>
 }
 
 // Bit I set for byte I of HITS that is set, moved to the I-th bit of a block.
-[[gnu::always_inline, MSTCHECK_SSE2_TARGET]] inline std::uint64_t bits_of(__m128i hits, int at) {
-    return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(hits))} << at;
+[[gnu::always_inline, MSTCHECK_SSE2_TARGET]] inline BlockWord bits_of(__m128i hits, int at) {
+    return BlockWord{static_cast<std::uint16_t>(_mm_movemask_epi8(hits))} << at;
 }
 
-// The bits of the 64 bytes at P (fast::BlockBits), sixteen at a time, with
-// BOUND against the first digit of the bound.
+// The bits of the block at P (fast::BlockBits), sixteen bytes at a time,
+// with BOUND against the first digit of the bound.
 template <bool BOUND>
 [[gnu::always_inline, MSTCHECK_SSE2_TARGET]] inline BlockBits block_bits(const unsigned char* p,
                                                                        const BoundDigits& bound) {
     BlockBits bits{};
-    for (int i = 0; i < 64; i += 16) {
+    for (int i = 0; i < BLOCK_BYTES; i += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
         // As in digit_bits: the digits are the lowest signed bytes.
         const __m128i moved = _mm_add_epi8(bytes, _mm_set1_epi8(static_cast<char>(0x80 - '0')));
@@ -678,9 +686,9 @@ template <bool BOUND>
                                                                                      const BoundDigits& bound) {
     UsualLines run{p, 0};
     BlockCarry carry;
-    while (run.count < room && data_end - p > 64 &&
+    while (run.count < room && data_end - p > BLOCK_BYTES &&
            take_usual_lines<BOUND, false>(run, room, p, block_bits<BOUND>(p, bound), carry, bound))
-        p += 64;
+        p += BLOCK_BYTES;
     return run;
 }
 
@@ -734,7 +742,7 @@ template <bool BOUND>
 [[gnu::always_inline, MSTCHECK_AVX2_TARGET]] inline BlockBits block_bits(const unsigned char* p,
                                                                        const BoundDigits& bound) {
     BlockBits bits{};
-    for (int i = 0; i < 64; i += 32) {
+    for (int i = 0; i < BLOCK_BYTES; i += 32) {
         const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
         const __m256i moved = _mm256_add_epi8(bytes, _mm256_set1_epi8(static_cast<char>(0x80 - '0')));
         const __m256i digit = _mm256_cmpgt_epi8(_mm256_set1_epi8(-128 + 10), moved);
@@ -758,9 +766,9 @@ template <bool BOUND>
                                                                                      const BoundDigits& bound) {
     UsualLines run{p, 0};
     BlockCarry carry;
-    while (run.count < room && data_end - p > 64 &&
+    while (run.count < room && data_end - p > BLOCK_BYTES &&
            take_usual_lines<BOUND, true>(run, room, p, block_bits<BOUND>(p, bound), carry, bound))
-        p += 64;
+        p += BLOCK_BYTES;
     return run;
 }
 

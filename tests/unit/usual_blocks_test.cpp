@@ -26,7 +26,7 @@ namespace {
 #if MSTCHECK_SSE2_LINES
 namespace fast = textio::fast;
 
-constexpr std::int32_t BLOCK = 64;
+constexpr std::int32_t BLOCK = fast::BLOCK_BYTES;
 constexpr std::uint32_t NO_BOUND = 0;
 
 using Lines = fast::UsualLines (*)(const unsigned char*, const unsigned char*, std::int32_t);
