@@ -373,10 +373,12 @@ struct BlockCarry {
 // block at P), also where an end point lies outside 1 .. the bound: one of
 // zeros alone, or one of four digits above the bound's. One of fewer digits
 // is below any bound of four; one of four whose first digit is below the
-// bound's is too, and the few others are compared whole.
-template <bool BOUND>
-[[gnu::always_inline]] inline BlockWord form_breaks(const BlockBits& bits, BlockCarry& carry,
-                                                        const unsigned char* p, const BoundDigits& bound) {
+// bound's is too, and the few others are compared whole. With
+// ORDER_GIVEN, ORDER holds the breaks in the order of the separators,
+// found by the caller (avx2::usual_lines_of_blocks).
+template <bool BOUND, bool ORDER_GIVEN>
+[[gnu::always_inline]] inline BlockWord form_breaks(const BlockBits& bits, BlockCarry& carry, const unsigned char* p,
+                                                    const BoundDigits& bound, BlockWord order) {
     const BlockWord separator = bits.space | bits.lf;
     // A byte of no other kind; a separator behind another, or first on its
     // line.
@@ -387,15 +389,22 @@ template <bool BOUND>
     const BlockWord fours = pairs & behind(pairs, carry.digit_pairs, 2);
     breaks |= bits.space & fours & behind(bits.digit, carry.digit, 5);
     breaks |= bits.lf & fours & behind(fours, carry.digit_fours, 4) & behind(pairs, carry.digit_pairs, 8);
-    // The separators in the order space, space, LF: the first space of a
-    // line has a LF as the separator before it, the second has the first,
-    // and a LF has the second.
-    const BlockWord from_lf = reach(bits.lf, bits.digit, carry.from_lf);
-    const BlockWord first = bits.space & behind(from_lf, carry.from_lf, 1);
-    const BlockWord from_first = reach(first, bits.digit, carry.from_first_space);
-    const BlockWord second = bits.space & behind(from_first, carry.from_first_space, 1);
-    const BlockWord from_second = reach(second, bits.digit, carry.from_second_space);
-    breaks |= (bits.space & ~(first | second)) | (bits.lf & ~behind(from_second, carry.from_second_space, 1));
+    if constexpr (ORDER_GIVEN) {
+        breaks |= order;
+    } else {
+        // The separators in the order space, space, LF: the first space of a
+        // line has a LF as the separator before it, the second has the first,
+        // and a LF has the second.
+        const BlockWord from_lf = reach(bits.lf, bits.digit, carry.from_lf);
+        const BlockWord first = bits.space & behind(from_lf, carry.from_lf, 1);
+        const BlockWord from_first = reach(first, bits.digit, carry.from_first_space);
+        const BlockWord second = bits.space & behind(from_first, carry.from_first_space, 1);
+        const BlockWord from_second = reach(second, bits.digit, carry.from_second_space);
+        breaks |= (bits.space & ~(first | second)) | (bits.lf & ~behind(from_second, carry.from_second_space, 1));
+        carry.from_lf = from_lf;
+        carry.from_first_space = from_first;
+        carry.from_second_space = from_second;
+    }
     if constexpr (BOUND) {
         const BlockWord from_separator_by_zeros = reach(separator, bits.zero, carry.from_separator_by_zeros);
         breaks |= bits.space & behind(from_separator_by_zeros, carry.from_separator_by_zeros, 1);
@@ -414,9 +423,6 @@ template <bool BOUND>
     carry.digit_pairs = pairs;
     carry.digit_fours = fours;
     carry.separator = separator;
-    carry.from_lf = from_lf;
-    carry.from_first_space = from_first;
-    carry.from_second_space = from_second;
     return breaks;
 }
 
@@ -442,14 +448,16 @@ struct UsualLines {
 
 // The lines of the block at P that end before the first break in the form,
 // into RUN, up to ROOM lines in all: true when the next block may go on.
-template <bool BOUND, bool BY_INSTRUCTION>
+// With BMI2, the breaks in the order of the separators are given (ORDER),
+// and the bits counted by POPCNT.
+template <bool BOUND, bool BMI2>
 [[gnu::always_inline]] inline bool take_usual_lines(UsualLines& run, std::int32_t room, const unsigned char* p,
                                                     const BlockBits& bits, BlockCarry& carry,
-                                                    const BoundDigits& bound) {
-    const BlockWord breaks = form_breaks<BOUND>(bits, carry, p, bound);
+                                                    const BoundDigits& bound, BlockWord order = 0) {
+    const BlockWord breaks = form_breaks<BOUND, BMI2>(bits, carry, p, bound, order);
     // The LFs below the lowest break: all of them when there is none.
     BlockWord ends = bits.lf & ((breaks & (0 - breaks)) - 1);
-    const std::int32_t count = bit_count<BY_INSTRUCTION>(ends);
+    const std::int32_t count = bit_count<BMI2>(ends);
     if (count >= room - run.count) {
         for (std::int32_t more = room - run.count; more > 1; --more) ends &= ends - 1;
         run.end = p + trailing_zeros(ends) + 1;
@@ -759,6 +767,21 @@ template <bool BOUND>
     return bits;
 }
 
+// Every third bit from bit FIRST on.
+constexpr BlockWord every_third_bit(int first) {
+    BlockWord bits = 0;
+    for (int i = first; i < BLOCK_BYTES; i += 3) bits |= BlockWord{1} << i;
+    return bits;
+}
+
+// Where the LFs stand among the separators of a block, when PHASE (0 .. 2)
+// separators of the line at hand came before it: every third from the one
+// that ends that line. PDEP lays them on the separators' places.
+inline constexpr BlockWord LF_AMONG_SEPARATORS[3] = {every_third_bit(2), every_third_bit(1), every_third_bit(0)};
+
+// As sse2::usual_lines_of_blocks; the order of the separators is held to
+// the order space, space, LF by PDEP and the count of separators, instead
+// of by where each one's run of digits reaches.
 template <bool BOUND>
 [[gnu::always_inline, MSTCHECK_AVX2_TARGET]] inline UsualLines usual_lines_of_blocks(const unsigned char* p,
                                                                                      const unsigned char* data_end,
@@ -766,9 +789,15 @@ template <bool BOUND>
                                                                                      const BoundDigits& bound) {
     UsualLines run{p, 0};
     BlockCarry carry;
-    while (run.count < room && data_end - p > BLOCK_BYTES &&
-           take_usual_lines<BOUND, true>(run, room, p, block_bits<BOUND>(p, bound), carry, bound))
+    std::uint32_t phase = 0;
+    while (run.count < room && data_end - p > BLOCK_BYTES) {
+        const BlockBits bits = block_bits<BOUND>(p, bound);
+        const BlockWord separator = bits.space | bits.lf;
+        const BlockWord order = separator & (_pdep_u64(LF_AMONG_SEPARATORS[phase], separator) ^ bits.lf);
+        phase = (phase + static_cast<std::uint32_t>(_mm_popcnt_u64(separator))) % 3;
+        if (!take_usual_lines<BOUND, true>(run, room, p, bits, carry, bound, order)) break;
         p += BLOCK_BYTES;
+    }
     return run;
 }
 
