@@ -22,7 +22,10 @@
 // the check of the usual line without its numbers (usual_line_end), by
 // which the streaming pass passes over the edge lines that no answer names;
 // its plain twin is the full read of the line, which finds such a line valid
-// and in range and ends where the check ends.
+// and in range and ends where the check ends. Whole runs of such lines are
+// also checked a block of 64 bytes at a time (sse2::Blocks, and on x86-64
+// avx2::Blocks where CPUID says yes), whose plain twin is the per-line
+// check line after line (LineByLine).
 #pragma once
 
 #include <bit>
