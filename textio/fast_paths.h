@@ -302,16 +302,17 @@ template <class Points>
     return fast::usual_line_end(p, points);
 }
 
-// The usual lines checked a block of bytes at a time: the lines of the usual form
-// that end in a LF (a CR LF line, like any other, is left to the per-line
-// steps). An implementation classes the bytes of a block into bits, bit I
-// for byte I: digits, spaces and LFs, and for a bound on the end points the
-// zeros and the digits not below the bound's first. From the bits
-// alone, and what the block before hands on, come the places where the form
-// breaks; every line that ends before the first of them is a usual line,
-// and the lines are counted by their LFs. No block waits for where a line
-// ends, as the per-line step does before it starts the next line: blocks
-// follow each other as fast as they are classed.
+// The usual lines checked a block of 64 bytes at a time: the lines of the
+// usual form that end in a LF (a CR LF line, like any other, is left to the
+// per-line steps). An implementation classes the bytes of a block into
+// bits, bit I for byte I: digits, spaces and LFs, and for a bound on the end
+// points the zeros and the digits not below the bound's first. From the
+// bits alone, and what the block before hands on, come the places where the
+// form breaks; every line that ends before the first of them is a usual
+// line, and the lines are counted by their LFs. No block waits for where a
+// line ends, as the per-line step does before it starts the next line:
+// blocks follow each other as fast as they are classed.
+
 // A bound on the end points of four digits: its first digit, and all four
 // as one word, the first digit highest.
 struct BoundDigits {
@@ -343,6 +344,8 @@ struct BlockCarry {
     BlockWord digit_fours = 0;
     BlockWord high = 0;
     BlockWord separator = LAST_BIT;
+    // Where the runs of digits behind each kind of separator reach (the
+    // order of the separators by SSE2, form_breaks).
     BlockWord from_lf = LAST_BIT;
     BlockWord from_first_space = 0;
     BlockWord from_second_space = 0;
