@@ -344,11 +344,9 @@ struct BlockCarry {
     BlockWord digit_fours = 0;
     BlockWord high = 0;
     BlockWord separator = LAST_BIT;
-    // Where the runs of digits behind each kind of separator reach (the
+    // The spaces of the line at hand so far, three for three or more (the
     // order of the separators by SSE2, form_breaks).
-    BlockWord from_lf = LAST_BIT;
-    BlockWord from_first_space = 0;
-    BlockWord from_second_space = 0;
+    std::uint32_t spaces = 0;
     BlockWord from_separator_by_zeros = LAST_BIT;
 };
 
@@ -372,6 +370,13 @@ struct BlockCarry {
     reached |= reached << 4 & run;
     run &= run << 4;
     return reached | (reached << 8 & run);
+}
+
+// How many bits BITS has, three standing for three or more.
+[[gnu::always_inline]] inline std::uint32_t up_to_three(BlockWord bits) {
+    const BlockWord but_one = bits & (bits - 1);
+    const BlockWord but_two = but_one & (but_one - 1);
+    return (bits != 0) + (but_one != 0) + (but_two != 0);
 }
 
 // The bytes of a block where the usual form breaks; CARRY goes from what the
@@ -398,18 +403,21 @@ template <bool BOUND, bool ORDER_GIVEN>
     if constexpr (ORDER_GIVEN) {
         breaks |= order;
     } else {
-        // The separators in the order space, space, LF: the first space of a
-        // line has a LF as the separator before it, the second has the first,
-        // and a LF has the second.
-        const BlockWord from_lf = reach(bits.lf, bits.digit, carry.from_lf);
-        const BlockWord first = bits.space & behind(from_lf, carry.from_lf, 1);
-        const BlockWord from_first = reach(first, bits.digit, carry.from_first_space);
-        const BlockWord second = bits.space & behind(from_first, carry.from_first_space, 1);
-        const BlockWord from_second = reach(second, bits.digit, carry.from_second_space);
-        breaks |= (bits.space & ~(first | second)) | (bits.lf & ~behind(from_second, carry.from_second_space, 1));
-        carry.from_lf = from_lf;
-        carry.from_first_space = from_first;
-        carry.from_second_space = from_second;
+        // Two spaces between two LFs: with no two separators in a row and
+        // none first on its line, the line is "A B W". Only the first line
+        // that has more or fewer matters: the run ends before it.
+        std::uint32_t spaces = carry.spaces;
+        BlockWord line_start = ~BlockWord{0};
+        for (BlockWord lfs = bits.lf; lfs != 0; lfs &= lfs - 1) {
+            const BlockWord lf = lfs & (0 - lfs);
+            if (spaces + up_to_three(bits.space & line_start & (lf - 1)) != 2) {
+                breaks |= lf;
+                break;
+            }
+            spaces = 0;
+            line_start = 0 - (lf << 1);
+        }
+        carry.spaces = spaces + up_to_three(bits.space & line_start);
     }
     if constexpr (BOUND) {
         const BlockWord from_separator_by_zeros = reach(separator, bits.zero, carry.from_separator_by_zeros);
