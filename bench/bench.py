@@ -14,12 +14,17 @@ cat's, in runs of the three one right after the other, with its page faults
 and peak memory; given the Windows build, the same for mstcheck.exe under
 wine and its user time against the Linux build's; the jury tools against the
 table pass, which does their work too (every edge read and kept); and the
-address-space limits each pass runs within. Each run goes through
-bench-launch, which times it and takes its peak memory and faults. Every
-target is printed with the figure it holds.
+address-space limits each pass runs within. Given an older build
+(--old-build), the checker's processor time against it, each implementation
+of its steps, its table pass, and 64 MiB of blanks before a sound output,
+all paired in runs beside the I/O floor (bench-read-floor: read() of 1 MiB
+at a time, nothing done with the bytes); and the .exe against the older
+one's. Each run goes through bench-launch, which times it and takes its
+peak memory and faults. Every target is printed with the figure it holds,
+and every figure of a series with its spread, the least and the most.
 
-  bench.py --build DIR --data DIR [--repetitions N]
-           [--windows-exe EXE --wine-prefix DIR]
+  bench.py --build DIR --data DIR [--repetitions N] [--old-build DIR --old-name NAME]
+           [--windows-exe EXE [--old-windows-exe EXE] --wine-prefix DIR]
 """
 import argparse
 import os
@@ -42,7 +47,12 @@ TARGETS = {"mstcheck cpu / table pass cpu": ("<=", 0.70), "peer / mstcheck": (">
            "windows cpu / windows table pass cpu": ("<=", 0.60), "windows user / linux user": ("<=", 1.3),
            "mstjury answer / table pass": ("<=", 2.0), "mstjury validate / table pass": ("<=", 2.0),
            "oversized peak MiB": ("<=", 4.0), "every edge listed cpu / sound output cpu": ("<=", 1.5),
-           "mstjury explain cpu / table pass cpu": ("<=", 3.0), "mstjury explain peak MiB": ("<=", 160)}
+           "mstjury explain cpu / table pass cpu": ("<=", 3.0), "mstjury explain peak MiB": ("<=", 160),
+           "mstcheck cpu / old mstcheck cpu": ("<=", 0.60), "table pass cpu / old table pass cpu": ("<=", 1.0),
+           "blanks before cpu / sound output cpu": ("<=", 1.2), "windows cpu / old windows cpu": ("<=", 0.80)}
+# Blanks before the sound output: 64 MiB of spaces, a LF every 64 bytes.
+BLANK_LINES = 1 << 20
+BLANK_LINE = b" " * 63 + b"\n"
 # The listings before the odd one of an oversized output that ends in one.
 OVERSIZED_LISTINGS = 70000
 # (task, address-space limit in MiB, pass, what the run must end in)
@@ -290,13 +300,108 @@ def measure_oversized(build, task, data, repetitions):
           f"{min(ratios):.2f}, most {max(ratios):.2f})   {verdict_of(ratio, 'every edge listed cpu / sound output cpu')}")
 
 
+def processor():
+    """The processor's name and count, and the implementation of the steps
+    that the checker takes on it (textio/fast_paths.h): AVX2 where the
+    processor has AVX2, BMI1, BMI2 and POPCNT and the system keeps their
+    registers, else SSE2 on x86-64."""
+    name, count, flags = "unknown", 0, set()
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                key, _, value = line.partition(":")
+                key = key.strip()
+                if key == "model name":
+                    name = value.strip()
+                    count += 1
+                elif key == "flags" and not flags:
+                    flags = set(value.split())
+    except OSError:
+        pass
+    step = "AVX2" if {"avx", "avx2", "bmi1", "bmi2", "popcnt", "xsave"} <= flags else "SSE2"
+    return f"{name}, {count} processors; the checker takes its {step} step"
+
+
+def spread(values, digits=3):
+    """A series as its median, least and most."""
+    return (f"{statistics.median(values):.{digits}f} (least {min(values):.{digits}f}, "
+            f"most {max(values):.{digits}f})")
+
+
+def blanks_before(task, data):
+    """The sound output of TASK after 64 MiB of blanks."""
+    path = os.path.join(data, "blanks-before-mst")
+    if not os.path.exists(path):
+        with open(os.path.join(task, "mst"), "rb") as f:
+            sound = f.read()
+        with open(path, "wb") as f:
+            f.write(BLANK_LINE * BLANK_LINES + sound)
+    return path
+
+
+def measure_against_old(build, old_build, old_name, task, data, repetitions):
+    """In runs one right after the other, so that all meet the same load: the
+    I/O floor, this checker by each implementation of its steps and the
+    older one, both table passes, and this checker and the older one with 64
+    MiB of blanks before the sound output; their processor time, and its
+    ratios within each run."""
+    files = [os.path.join(task, name) for name in ("input", "mst", "answer")]
+    blanks = [files[0], blanks_before(task, data), files[2]]
+    new = [os.path.join(build, "mstcheck"), str(POINTS_AWARDED)]
+    old = [os.path.join(old_build, "mstcheck"), str(POINTS_AWARDED)]
+    lanes = {
+        "floor": ([os.path.join(build, "bench-read-floor"), files[0]], None),
+        "mstcheck": (new + files, None),
+        "sse2": (new + files, {"MSTCHECK_STEP": "sse2"}),
+        "scalar": (new + files, {"MSTCHECK_STEP": "scalar"}),
+        "old": (old + files, None),
+        "table": (new + files, TABLE_PASS),
+        "old table": (old + files, TABLE_PASS),
+        "blanks": (new + blanks, None),
+        "old blanks": (old + blanks, None),
+    }
+    names = list(lanes)
+    print(f"\nprocessor time on the largest task against {old_name}, built beside, in runs of all nine in turn")
+    print("  " + " ".join(f"{name:>10}" for name in ["run"] + names))
+    cpu = {name: [] for name in names}
+    for rep in range(max(repetitions, 5)):
+        got = {}
+        for i in range(len(names)):
+            name = names[(rep + i) % len(names)]
+            argv, variables = lanes[name]
+            got[name] = run(build, argv, env=variables)
+            if name == "floor":
+                if got[name].status != 0:
+                    sys.exit(f"bench-read-floor ended with status {got[name].status}")
+            else:
+                check(name, got[name])
+            cpu[name].append(got[name].cpu)
+        print("  " + " ".join(f"{x:>10}" for x in [str(rep + 1)] + [f"{got[n].cpu:.3f}" for n in names]))
+
+    def paired(a, b):
+        return [x / max(y, 1e-6) for x, y in zip(cpu[a], cpu[b])]
+    print(f"  {'I/O floor cpu s':<44} {spread(cpu['floor'])}")
+    for label, a, b, target in (
+            ("mstcheck cpu / I/O floor cpu", "mstcheck", "floor", None),
+            (f"{old_name} cpu / I/O floor cpu", "old", "floor", None),
+            (f"mstcheck cpu / {old_name} cpu", "mstcheck", "old", "mstcheck cpu / old mstcheck cpu"),
+            (f"SSE2 step cpu / {old_name} cpu", "sse2", "old", None),
+            (f"scalar step cpu / {old_name} cpu", "scalar", "old", None),
+            (f"table pass cpu / {old_name} table pass cpu", "table", "old table", "table pass cpu / old table pass cpu"),
+            ("blanks before cpu / sound output cpu", "blanks", "mstcheck", "blanks before cpu / sound output cpu"),
+            (f"{old_name}: blanks before / sound output", "old blanks", "old", None)):
+        ratios = paired(a, b)
+        verdict = verdict_of(statistics.median(ratios), target) if target else "no target"
+        print(f"  {label:<44} {spread(ratios, 2)}   {verdict}")
+
+
 def wine_environment(prefix):
     env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=", DISPLAY="")
     env.pop("WINESERVER", None)
     return env
 
 
-def measure_windows(build, task, repetitions, exe, prefix):
+def measure_windows(build, task, repetitions, exe, prefix, old_exe=None, old_name="old"):
     """mstcheck.exe under wine on the largest task: its processor time against
     the table pass's, forced in the same .exe, and its user time against the
     Linux build's, the three in turn. One wine server serves every run,
@@ -318,9 +423,11 @@ def measure_windows(build, task, repetitions, exe, prefix):
                 "wine", exe, str(POINTS_AWARDED), *files]
         lanes = {"linux": ([os.path.join(build, "mstcheck"), str(POINTS_AWARDED), *files], None),
                  "windows": (wine, None), "windows table pass": (wine, TABLE_PASS)}
-        print("\nthe Windows build under wine, on the largest task, in threes")
+        if old_exe:
+            lanes["windows old"] = ([*wine[:-5], old_exe, *wine[-4:]], None)
+        print(f"\nthe Windows build under wine, on the largest task, in runs of {len(lanes)}")
         print(f"  {'run':<5} {'linux user s':>13} {'windows user s':>15} {'system s':>9} {'table user s':>13} "
-              f"{'system s':>9}")
+              f"{'system s':>9}" + (f" {old_name + ' cpu s':>14}" if old_exe else ""))
         got_all = {name: [] for name in lanes}
         names = list(lanes)
         for rep in range(max(repetitions, 5)):
@@ -332,7 +439,8 @@ def measure_windows(build, task, repetitions, exe, prefix):
                 check("mstcheck", got[name])
                 got_all[name].append(got[name])
             print(f"  {rep + 1:<5} {got['linux'].user:13.3f} {got['windows'].user:15.3f} {got['windows'].system:9.3f} "
-                  f"{got['windows table pass'].user:13.3f} {got['windows table pass'].system:9.3f}")
+                  f"{got['windows table pass'].user:13.3f} {got['windows table pass'].system:9.3f}" +
+                  (f" {got['windows old'].cpu:14.3f}" if old_exe else ""))
     finally:
         subprocess.run(["wineserver", "-k"], env=env)
     linux_user = statistics.median(r.user for r in got_all["linux"])
@@ -344,6 +452,10 @@ def measure_windows(build, task, repetitions, exe, prefix):
           f"{verdict_of(to_table, 'windows cpu / windows table pass cpu')}")
     ratio = windows_user / linux_user
     print(f"  {'windows user / linux user':<37} {ratio:6.2f}   {verdict_of(ratio, 'windows user / linux user')}")
+    if old_exe:
+        ratios = [w.cpu / max(o.cpu, 1e-6) for w, o in zip(got_all["windows"], got_all["windows old"])]
+        print(f"  {'windows cpu / ' + old_name + ' windows cpu':<37} {spread(ratios, 2)}   (wine's start "
+              f"included)   {verdict_of(statistics.median(ratios), 'windows cpu / old windows cpu')}")
 
 
 def measure_jury(build, task, repetitions):
@@ -518,7 +630,11 @@ def main():
     parser.add_argument("--repetitions", type=int, default=7)
     parser.add_argument("--windows-exe", help="mstcheck.exe, timed under wine against the Linux build")
     parser.add_argument("--wine-prefix", help="the wine prefix for --windows-exe")
+    parser.add_argument("--old-build", help="an older build, whose mstcheck the targets on speed are paired against")
+    parser.add_argument("--old-name", default="old", help="what to call the older build")
+    parser.add_argument("--old-windows-exe", help="the older build's mstcheck.exe")
     args = parser.parse_args()
+    print(f"processor: {processor()}")
     largest = os.path.join(args.data, "complete")
     mid = os.path.join(args.data, "mid")
     generate(args.build, largest, "-n", "4096", "-m", "all", "-s", "1")
@@ -530,9 +646,12 @@ def main():
         medians = measure(args.build, task, args.repetitions)
         print_task(title, os.path.getsize(os.path.join(task, "input")), medians, with_targets)
     measure_against_floors(args.build, largest, args.repetitions)
+    if args.old_build:
+        measure_against_old(args.build, args.old_build, args.old_name, largest, args.data, args.repetitions)
     measure_oversized(args.build, largest, args.data, args.repetitions)
     if args.windows_exe:
-        measure_windows(args.build, largest, args.repetitions, args.windows_exe, args.wine_prefix)
+        measure_windows(args.build, largest, args.repetitions, args.windows_exe, args.wine_prefix,
+                        args.old_windows_exe, args.old_name)
     measure_jury(args.build, largest, args.repetitions)
     every_edge = oversized_outputs(largest, os.path.join(args.data, "oversized"))[1][2]
     heavier = heavier_tree(largest, os.path.join(args.data, "heavier-tree"))

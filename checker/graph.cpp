@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <type_traits>
 
 #include "checker/state.h"
 #include "checker/verify.h"
@@ -77,6 +78,17 @@ void read_edge_lines(EDGE* const table, const std::int32_t last) {
 }
 #endif
 
+#if MSTCHECK_SSE2_LINES
+// The 32-bit build passes over the usual lines one at a time: with half the
+// registers, and each word of a block's bits in two of them, the SSE2 block
+// step is slower there than the per-line step (bench/run, under wine).
+#if defined(__x86_64__)
+using SSE2_BLOCKS = textio::fast::sse2::Blocks;
+#else
+using SSE2_BLOCKS = void;
+#endif
+#endif
+
 // One test a run: CPUID on the 32-bit build, none on x86-64, where SSE2 is
 // always there (and the SSE2 steps the faster ones too).
 bool sse2_lines() {
@@ -136,23 +148,69 @@ void stream_edge_lines(const std::int32_t last) {
 }
 
 #if MSTCHECK_SSE2_LINES
-// The same loop by the SSE2 steps, in a copy of its own as above.
+// The most lines from K on that a run of blocks may pass over: those before
+// the next kept one, up to the last, and none above NE_MAX, where the
+// per-line step meets the stop.
+[[gnu::always_inline]] inline std::int32_t block_room(std::int32_t k, std::int32_t next_kept, std::int32_t last) {
+    return std::min(next_kept, std::min(last, NE_MAX) + 1) - k;
+}
+
+// When the next run of blocks is tried. One that passes over nothing (the
+// line at hand is of no usual form that ends in a LF) costs a block's
+// check; so each one in a row waits twice as many lines for the next, up
+// to MOST, and a task of CR LF lines pays for a block only every MOST
+// lines. A run that passed over lines tries again at once.
+class BlockPause {
+public:
+    [[gnu::always_inline]] bool over() {
+        if (wait_ == 0) return true;
+        --wait_;
+        return false;
+    }
+    [[gnu::always_inline]] void after(std::int32_t passed) {
+        length_ = passed != 0 ? 0 : length_ == 0 ? 1 : std::min(2 * length_, MOST);
+        wait_ = length_;
+    }
+
+private:
+    static constexpr std::int32_t MOST = 64;
+    std::int32_t wait_ = 0;
+    std::int32_t length_ = 0;
+};
+
+// The same loop by the SSE2 steps, in a copy of its own as above, with the
+// usual lines between two kept ones passed over by BLOCKS, 64 bytes at a
+// time, where they come in runs; BLOCKS void passes over each alone.
+template <class Blocks>
 [[MSTCHECK_SSE2_TARGET]] void stream_edge_lines_sse2(const std::int32_t last) {
     textio::LineOfThreeReader lines(state.F0);
     const std::int32_t* next_kept = state.kept_numbers;
     EDGE* entry = state.kept_edges;
+    BlockPause pause;
     for (std::int32_t k = 1; k <= last; ++k) {
         if (k == *next_kept) {
             const textio::LineOfThree line = lines.next_sse2();
             check_line(k, line);
             keep_edge(entry, line);
             ++next_kept;
-        } else if (lines.pass_usual_sse2()) {
+            if (lines.only_zeros_left()) break;
+            continue;
+        }
+        if constexpr (!std::is_void_v<Blocks>) {
+            if (pause.over()) {
+                const std::int32_t passed = lines.pass_usual_blocks<Blocks>(block_room(k, *next_kept, last));
+                pause.after(passed);
+                if (passed != 0) {
+                    k += passed - 1;
+                    continue;
+                }
+            }
+        }
+        if (lines.pass_usual_sse2()) {
             if (k > NE_MAX) textio::stop_range();
             continue;
-        } else {
-            check_line(k, lines.next_sse2());
         }
+        check_line(k, lines.next_sse2());
         if (lines.only_zeros_left()) break;
     }
 }
@@ -212,18 +270,33 @@ void stream_and_mark_edge_lines(const std::int32_t last) {
 }
 
 #if MSTCHECK_SSE2_LINES
+template <class Blocks>
 [[MSTCHECK_SSE2_TARGET]] void stream_and_mark_edge_lines_sse2(const std::int32_t last) {
     textio::LineOfThreeReader lines(state.F0);
     const std::int32_t* next_kept = state.kept_numbers;
     EDGE* entry = state.kept_edges;
+    BlockPause pause;
     std::int32_t k = 1;
     for (; k <= last; ++k) {
         textio::PointBound points{NV_MAX};
-        if (k != *next_kept && lines.pass_usual_sse2(points)) {
-            if (k > NE_MAX) textio::stop_range();
-            if (!points.within) [[unlikely]]
-                mark_stop(k);
-            continue;
+        if (k != *next_kept) {
+            if constexpr (!std::is_void_v<Blocks>) {
+                if (pause.over()) {
+                    const std::int32_t passed =
+                        lines.pass_usual_blocks<Blocks>(block_room(k, *next_kept, last), points);
+                    pause.after(passed);
+                    if (passed != 0) {
+                        k += passed - 1;
+                        continue;
+                    }
+                }
+            }
+            if (lines.pass_usual_sse2(points)) {
+                if (k > NE_MAX) textio::stop_range();
+                if (!points.within) [[unlikely]]
+                    mark_stop(k);
+                continue;
+            }
         }
         const textio::LineOfThree line = lines.next_sse2();
         check_line(k, line);
@@ -250,12 +323,20 @@ void stream_edges(bool marked) {
     state.E_LAST = 0;
     sort_kept_lines();
     if (marked) take_listing_stops();
+#if MSTCHECK_AVX2_BLOCKS
+    if (textio::fast::ENABLED && textio::fast::avx2::usable()) {
+        if (marked)
+            stream_and_mark_edge_lines_sse2<textio::fast::avx2::Blocks>(state.NE);
+        else
+            stream_edge_lines_sse2<textio::fast::avx2::Blocks>(state.NE);
+    } else
+#endif
 #if MSTCHECK_SSE2_LINES
     if (sse2_lines()) {
         if (marked)
-            stream_and_mark_edge_lines_sse2(state.NE);
+            stream_and_mark_edge_lines_sse2<SSE2_BLOCKS>(state.NE);
         else
-            stream_edge_lines_sse2(state.NE);
+            stream_edge_lines_sse2<SSE2_BLOCKS>(state.NE);
     } else
 #endif
     {

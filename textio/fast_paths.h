@@ -22,7 +22,10 @@
 // the check of the usual line without its numbers (usual_line_end), by
 // which the streaming pass passes over the edge lines that no answer names;
 // its plain twin is the full read of the line, which finds such a line valid
-// and in range and ends where the check ends.
+// and in range and ends where the check ends. Whole runs of such lines are
+// also checked a block of 64 bytes at a time (sse2::Blocks, and on x86-64
+// avx2::Blocks where CPUID says yes), whose plain twin is the per-line
+// check line after line (LineByLine).
 #pragma once
 
 #include <bit>
@@ -51,6 +54,17 @@
 #endif
 #else
 #define MSTCHECK_SSE2_LINES 0
+#endif
+
+// On x86-64 the usual lines are also checked by AVX2 with BMI2, when CPUID
+// says that the processor has them; the 32-bit build has SSE2 at most.
+#if defined(__x86_64__)
+#define MSTCHECK_AVX2_BLOCKS 1
+#include <cpuid.h>
+#include <immintrin.h>
+#define MSTCHECK_AVX2_TARGET gnu::target("avx2,bmi,bmi2,popcnt")
+#else
+#define MSTCHECK_AVX2_BLOCKS 0
 #endif
 
 namespace textio {
@@ -93,6 +107,19 @@ template <class Bits>
         return __builtin_ctzll(bits);
     else
         return __builtin_ctz(bits);
+#endif
+}
+
+template <class Bits>
+[[gnu::always_inline]] inline int leading_zeros(Bits bits) {
+#if defined(__cpp_lib_bitops)
+    return std::countl_zero(bits);
+#else
+    static_assert(sizeof(Bits) == 4 || sizeof(Bits) == 8);
+    if constexpr (sizeof(Bits) == 8)
+        return __builtin_clzll(bits);
+    else
+        return __builtin_clz(bits);
 #endif
 }
 
@@ -275,25 +302,261 @@ template <class Points>
     return fast::usual_line_end(p, points);
 }
 
-// For the tests only, never for judging: the SSE2 steps are not taken, so
-// that the scalar steps, which a processor without SSE2 runs, meet every
-// table of the suite in the release build too. Set at the start of a run
-// from the environment, MSTCHECK_SCALAR_STEP=1 (runtime.cpp); the results
-// are the same by construction.
-extern bool scalar_step_forced;
+// The usual lines checked a block of 64 bytes at a time: the lines of the
+// usual form that end in a LF (a CR LF line, like any other, is left to the
+// per-line steps). An implementation classes the bytes of a block into
+// bits, bit I for byte I: digits, spaces and LFs, and for a bound on the end
+// points the zeros and the digits not below the bound's first. From the
+// bits alone, and what the block before hands on, come the places where the
+// form breaks; every line that ends before the first of them is a usual
+// line, and the lines are counted by their LFs. No block waits for where a
+// line ends, as the per-line step does before it starts the next line:
+// blocks follow each other as fast as they are classed.
+
+// A bound on the end points of four digits: its first digit, and all four
+// as one word, the first digit highest.
+struct BoundDigits {
+    unsigned char first;
+    std::uint32_t highest_first;
+};
+
+// A block's bits fill a word of 64 bits, bit I for byte I.
+using BlockWord = std::uint64_t;
+inline constexpr int BLOCK_BYTES = 8 * sizeof(BlockWord);
+
+struct BlockBits {
+    BlockWord digit;
+    BlockWord space;
+    BlockWord lf;
+    // With a bound only: zeros, and digits not below the bound's first.
+    BlockWord zero;
+    BlockWord high;
+};
+
+inline constexpr BlockWord LAST_BIT = BlockWord{1} << (BLOCK_BYTES - 1);
+
+// What a block hands on to the next: its own bits, on whose last ones the
+// first bytes of the next block look back. Before the first block of a
+// run stands, in effect, the LF that ended the line before.
+struct BlockCarry {
+    BlockWord digit = 0;
+    BlockWord digit_pairs = 0;
+    BlockWord digit_fours = 0;
+    BlockWord high = 0;
+    BlockWord separator = LAST_BIT;
+    // The spaces of the line at hand so far, three for three or more (the
+    // order of the separators by SSE2, form_breaks).
+    std::uint32_t spaces = 0;
+    BlockWord from_separator_by_zeros = LAST_BIT;
+};
+
+// BITS moved K places up, the last K bits of the block before coming in
+// at the bottom: bit I says what byte I - K is.
+[[gnu::always_inline]] inline BlockWord behind(BlockWord bits, BlockWord before, int k) {
+    return bits << k | before >> (BLOCK_BYTES - k);
+}
+
+// The bytes that SEEDS reach through a run of up to 15 bytes of THROUGH
+// after them, the run at the start of the block going on from BEFORE, the
+// reach of the block before. A longer run is not reached through, and the
+// form breaks there: no number of a usual line is that long.
+[[gnu::always_inline]] inline BlockWord reach(BlockWord seeds, BlockWord through, BlockWord before) {
+    BlockWord reached = seeds | (through & before >> (BLOCK_BYTES - 1));
+    BlockWord run = through;
+    reached |= reached << 1 & run;
+    run &= run << 1;
+    reached |= reached << 2 & run;
+    run &= run << 2;
+    reached |= reached << 4 & run;
+    run &= run << 4;
+    return reached | (reached << 8 & run);
+}
+
+// How many bits BITS has, three standing for three or more.
+[[gnu::always_inline]] inline std::uint32_t up_to_three(BlockWord bits) {
+    const BlockWord but_one = bits & (bits - 1);
+    const BlockWord but_two = but_one & (but_one - 1);
+    return (bits != 0) + (but_one != 0) + (but_two != 0);
+}
+
+// The bytes of a block where the usual form breaks; CARRY goes from what the
+// block before handed on to what this one hands on. With BOUND (of the
+// block at P), also where an end point lies outside 1 .. the bound: one of
+// zeros alone, or one of four digits above the bound's. One of fewer digits
+// is below any bound of four; one of four whose first digit is below the
+// bound's is too, and the few others are compared whole. With
+// ORDER_GIVEN, ORDER holds the breaks in the order of the separators,
+// found by the caller (avx2::usual_lines_of_blocks).
+template <bool BOUND, bool ORDER_GIVEN>
+[[gnu::always_inline]] inline BlockWord form_breaks(const BlockBits& bits, BlockCarry& carry, const unsigned char* p,
+                                                    const BoundDigits& bound, BlockWord order) {
+    const BlockWord separator = bits.space | bits.lf;
+    // A byte of no other kind; a separator behind another, or first on its
+    // line.
+    BlockWord breaks = ~(bits.digit | separator) | (separator & behind(separator, carry.separator, 1));
+    // A space behind 5 digits, a LF behind 10. Bit I of pairs: bytes I - 1
+    // and I - 2 are digits; of fours, bytes I - 1 .. I - 4.
+    const BlockWord pairs = behind(bits.digit, carry.digit, 1) & behind(bits.digit, carry.digit, 2);
+    const BlockWord fours = pairs & behind(pairs, carry.digit_pairs, 2);
+    breaks |= bits.space & fours & behind(bits.digit, carry.digit, 5);
+    breaks |= bits.lf & fours & behind(fours, carry.digit_fours, 4) & behind(pairs, carry.digit_pairs, 8);
+    if constexpr (ORDER_GIVEN) {
+        breaks |= order;
+    } else {
+        // Two spaces between two LFs: with no two separators in a row and
+        // none first on its line, the line is "A B W". Only the first line
+        // that has more or fewer matters: the run ends before it.
+        std::uint32_t spaces = carry.spaces;
+        BlockWord line_start = ~BlockWord{0};
+        for (BlockWord lfs = bits.lf; lfs != 0; lfs &= lfs - 1) {
+            const BlockWord lf = lfs & (0 - lfs);
+            if (spaces + up_to_three(bits.space & line_start & (lf - 1)) != 2) {
+                breaks |= lf;
+                break;
+            }
+            spaces = 0;
+            line_start = 0 - (lf << 1);
+        }
+        carry.spaces = spaces + up_to_three(bits.space & line_start);
+    }
+    if constexpr (BOUND) {
+        const BlockWord from_separator_by_zeros = reach(separator, bits.zero, carry.from_separator_by_zeros);
+        breaks |= bits.space & behind(from_separator_by_zeros, carry.from_separator_by_zeros, 1);
+        // The four digits of such a point start 4 bytes before its space,
+        // inside the run: a point of the first block has no digits before it.
+        for (BlockWord high = bits.space & fours & behind(bits.high, carry.high, 4); high != 0; high &= high - 1) {
+            const int at = trailing_zeros(high);
+            std::uint32_t digits;
+            std::memcpy(&digits, p + at - 4, 4);
+            if (__builtin_bswap32(digits) > bound.highest_first) breaks |= BlockWord{1} << at;
+        }
+        carry.from_separator_by_zeros = from_separator_by_zeros;
+        carry.high = bits.high;
+    }
+    carry.digit = bits.digit;
+    carry.digit_pairs = pairs;
+    carry.digit_fours = fours;
+    carry.separator = separator;
+    return breaks;
+}
+
+// The set bits, by the instruction where the implementation has one.
+template <bool BY_INSTRUCTION>
+[[gnu::always_inline]] inline std::int32_t bit_count(BlockWord bits) {
+    if constexpr (BY_INSTRUCTION) {
+        return __builtin_popcountll(bits);
+    } else {
+        bits -= bits >> 1 & every_byte(0x55);
+        bits = (bits & every_byte(0x33)) + (bits >> 2 & every_byte(0x33));
+        bits = (bits + (bits >> 4)) & every_byte(0x0F);
+        return static_cast<std::int32_t>((bits * every_byte(1)) >> (BLOCK_BYTES - 8));
+    }
+}
+
+// A run of blocks from the start of a line: how many usual lines it passed
+// over, and the first byte behind the last of them.
+struct UsualLines {
+    const unsigned char* end;
+    std::int32_t count;
+};
+
+// The lines of the block at P that end before the first break in the form,
+// into RUN, up to ROOM lines in all: true when the next block may go on.
+// With BMI2, the breaks in the order of the separators are given (ORDER),
+// and the bits counted by POPCNT.
+template <bool BOUND, bool BMI2>
+[[gnu::always_inline]] inline bool take_usual_lines(UsualLines& run, std::int32_t room, const unsigned char* p,
+                                                    const BlockBits& bits, BlockCarry& carry,
+                                                    const BoundDigits& bound, BlockWord order = 0) {
+    const BlockWord breaks = form_breaks<BOUND, BMI2>(bits, carry, p, bound, order);
+    // The LFs below the lowest break: all of them when there is none.
+    BlockWord ends = bits.lf & ((breaks & (0 - breaks)) - 1);
+    const std::int32_t count = bit_count<BMI2>(ends);
+    if (count >= room - run.count) {
+        for (std::int32_t more = room - run.count; more > 1; --more) ends &= ends - 1;
+        run.end = p + trailing_zeros(ends) + 1;
+        run.count = room;
+        return false;
+    }
+    if (count != 0) run.end = p + BLOCK_BYTES - leading_zeros(ends);
+    run.count += count;
+    return breaks == 0;
+}
+
+// The digits of a bound on the end points MAX: false when it has not four
+// of them, and the blocks take no line then.
+inline bool bound_digits(std::uint32_t max, BoundDigits& bound) {
+    if (max < 1000 || max > 9999) return false;
+    bound.first = static_cast<unsigned char>('0' + max / 1000);
+    bound.highest_first = 0;
+    for (std::uint32_t unit = 1000; unit != 0; unit /= 10) bound.highest_first = bound.highest_first << 8 | ('0' + max / unit % 10);
+    return true;
+}
+
+// The plain twin of the block steps, held to them by the tests: the same
+// run line by line, by the per-line step (usual_line_end), over the lines
+// that it passes over, that end in a LF, inside the whole blocks before the
+// last byte of the data, and with a bound MAX (when not null) whose end
+// points lie in 1 .. MAX.
+inline UsualLines usual_lines_line_by_line(const unsigned char* p, const unsigned char* data_end, std::int32_t room,
+                                           const std::uint32_t* max) {
+    UsualLines run{p, 0};
+    BoundDigits bound;
+    if (max != nullptr && !bound_digits(*max, bound)) return run;
+    const std::ptrdiff_t size = data_end - p;
+    const unsigned char* const blocks_end = p + (size > 0 ? (size - 1) / BLOCK_BYTES * BLOCK_BYTES : 0);
+    while (run.count < room) {
+        PointBound points{max != nullptr ? *max : 0};
+        const unsigned char* const next = usual_line_end(run.end, points);
+        if (next == nullptr || next[-2] == '\r' || next > blocks_end || (max != nullptr && !points.within)) break;
+        run = {next, run.count + 1};
+    }
+    return run;
+}
+
+struct LineByLine {
+    static UsualLines lines(const unsigned char* p, const unsigned char* data_end, std::int32_t room) {
+        return usual_lines_line_by_line(p, data_end, room, nullptr);
+    }
+    static UsualLines lines_within(const unsigned char* p, const unsigned char* data_end, std::int32_t room,
+                                   std::uint32_t max) {
+        return usual_lines_line_by_line(p, data_end, room, &max);
+    }
+};
+
+// The implementations of the steps, each one's own code beside the others,
+// in the order of what they ask of the processor: the scalar steps, line by
+// line; SSE2 (every x86-64 processor, an x86 one by CPUID), which checks
+// the usual lines a block at a time too; AVX2 with BMI2 (by CPUID, on
+// x86-64 alone), which classes a block's bytes twice as fast.
+enum class Step : std::uint8_t { scalar, sse2, avx2 };
+
+// For the tests only, never for judging: the highest implementation a run
+// may take, so that each lower one, which a processor without the higher
+// ones runs, meets every table of the suite in the release build too. Set
+// at the start of a run from the environment (runtime.cpp): MSTCHECK_STEP=
+// scalar, sse2 or avx2, or MSTCHECK_SCALAR_STEP=1, the same as scalar;
+// without them, avx2. A processor that lacks the implementation named gets
+// the highest it has; the results are the same by construction.
+extern Step step_limit;
 
 #if MSTCHECK_SSE2_LINES
 namespace sse2 {
 
 // True when the SSE2 steps are to be taken: the processor runs SSE2 (always
-// on x86-64, by CPUID on x86) and the scalar step is not forced.
+// on x86-64, by CPUID on x86) and no lower step is forced.
 inline bool usable() {
-    if (scalar_step_forced) return false;
+    if (step_limit < Step::sse2) return false;
 #if defined(__SSE2__)
     return true;
 #else
-    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (edx & bit_SSE2) != 0;
+    // Asked once a run: the blanks' runs ask at every read, and a CPUID
+    // under a hypervisor is a trap.
+    static const bool has_sse2 = [] {
+        unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+        return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (edx & bit_SSE2) != 0;
+    }();
+    return has_sse2;
 #endif
 }
 
@@ -406,7 +669,168 @@ template <bool SIGNED_LAST, class Trace = NoTrace>
     return past_line_end(behind, trace);
 }
 
+// Bit I set for byte I of HITS that is set, moved to the I-th bit of a block.
+[[gnu::always_inline, MSTCHECK_SSE2_TARGET]] inline BlockWord bits_of(__m128i hits, int at) {
+    return BlockWord{static_cast<std::uint16_t>(_mm_movemask_epi8(hits))} << at;
+}
+
+// The bits of the block at P (fast::BlockBits), sixteen bytes at a time,
+// with BOUND against the first digit of the bound.
+template <bool BOUND>
+[[gnu::always_inline, MSTCHECK_SSE2_TARGET]] inline BlockBits block_bits(const unsigned char* p,
+                                                                       const BoundDigits& bound) {
+    BlockBits bits{};
+    for (int i = 0; i < BLOCK_BYTES; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        // As in digit_bits: the digits are the lowest signed bytes.
+        const __m128i moved = _mm_add_epi8(bytes, _mm_set1_epi8(static_cast<char>(0x80 - '0')));
+        const __m128i digit = _mm_cmplt_epi8(moved, _mm_set1_epi8(-128 + 10));
+        bits.digit |= bits_of(digit, i);
+        bits.space |= bits_of(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')), i);
+        bits.lf |= bits_of(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')), i);
+        if constexpr (BOUND) {
+            bits.zero |= bits_of(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('0')), i);
+            const __m128i not_below =
+                _mm_cmpgt_epi8(moved, _mm_set1_epi8(static_cast<char>(-128 + (bound.first - '0') - 1)));
+            bits.high |= bits_of(_mm_and_si128(digit, not_below), i);
+        }
+    }
+    return bits;
+}
+
+// The usual lines from P, a line start, at most ROOM of them, by blocks
+// that end before DATA_END's last byte: a line passed over never ends at
+// the end of the buffer, where the reader hands over to refill it.
+template <bool BOUND>
+[[gnu::always_inline, MSTCHECK_SSE2_TARGET]] inline UsualLines usual_lines_of_blocks(const unsigned char* p,
+                                                                                     const unsigned char* data_end,
+                                                                                     std::int32_t room,
+                                                                                     const BoundDigits& bound) {
+    UsualLines run{p, 0};
+    BlockCarry carry;
+    while (run.count < room && data_end - p > BLOCK_BYTES &&
+           take_usual_lines<BOUND, false>(run, room, p, block_bits<BOUND>(p, bound), carry, bound))
+        p += BLOCK_BYTES;
+    return run;
+}
+
+// The block step by SSE2: one call a run of blocks, which passes over
+// thousands of lines of a large task.
+struct Blocks {
+    [[gnu::noinline, MSTCHECK_SSE2_TARGET]] static UsualLines lines(const unsigned char* p,
+                                                                   const unsigned char* data_end, std::int32_t room) {
+        return usual_lines_of_blocks<false>(p, data_end, room, BoundDigits{});
+    }
+    // Only lines whose end points lie in 1 .. MAX by their digits.
+    [[gnu::noinline, MSTCHECK_SSE2_TARGET]] static UsualLines lines_within(const unsigned char* p,
+                                                                          const unsigned char* data_end,
+                                                                          std::int32_t room, std::uint32_t max) {
+        BoundDigits bound;
+        if (!bound_digits(max, bound)) return {p, 0};
+        return usual_lines_of_blocks<true>(p, data_end, room, bound);
+    }
+};
+
 }  // namespace sse2
+#endif
+
+#if MSTCHECK_AVX2_BLOCKS
+namespace avx2 {
+
+// The processor runs AVX2, BMI1, BMI2 and POPCNT, and the system keeps the
+// 256-bit registers (XCR0 holds the SSE and AVX states).
+inline bool processor_has() {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return false;
+    if ((ecx & bit_OSXSAVE) == 0 || (ecx & bit_AVX) == 0 || (ecx & bit_POPCNT) == 0) return false;
+    unsigned xcr0 = 0, xcr0_high = 0;
+    __asm__("xgetbv" : "=a"(xcr0), "=d"(xcr0_high) : "c"(0));
+    constexpr unsigned SSE_AND_AVX_STATE = 6;
+    if ((xcr0 & SSE_AND_AVX_STATE) != SSE_AND_AVX_STATE) return false;
+    if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0) return false;
+    return (ebx & bit_AVX2) != 0 && (ebx & bit_BMI) != 0 && (ebx & bit_BMI2) != 0;
+}
+
+// True when the AVX2 block step is to be taken.
+inline bool usable() { return step_limit >= Step::avx2 && processor_has(); }
+
+// Bit I set for byte I of HITS that is set, moved to the I-th bit of a block.
+[[gnu::always_inline, MSTCHECK_AVX2_TARGET]] inline std::uint64_t bits_of(__m256i hits, int at) {
+    return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(hits))} << at;
+}
+
+// As sse2::block_bits, 32 bytes at a time.
+template <bool BOUND>
+[[gnu::always_inline, MSTCHECK_AVX2_TARGET]] inline BlockBits block_bits(const unsigned char* p,
+                                                                       const BoundDigits& bound) {
+    BlockBits bits{};
+    for (int i = 0; i < BLOCK_BYTES; i += 32) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        const __m256i moved = _mm256_add_epi8(bytes, _mm256_set1_epi8(static_cast<char>(0x80 - '0')));
+        const __m256i digit = _mm256_cmpgt_epi8(_mm256_set1_epi8(-128 + 10), moved);
+        bits.digit |= bits_of(digit, i);
+        bits.space |= bits_of(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(' ')), i);
+        bits.lf |= bits_of(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n')), i);
+        if constexpr (BOUND) {
+            bits.zero |= bits_of(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('0')), i);
+            const __m256i not_below =
+                _mm256_cmpgt_epi8(moved, _mm256_set1_epi8(static_cast<char>(-128 + (bound.first - '0') - 1)));
+            bits.high |= bits_of(_mm256_and_si256(digit, not_below), i);
+        }
+    }
+    return bits;
+}
+
+// Every third bit from bit FIRST on.
+constexpr BlockWord every_third_bit(int first) {
+    BlockWord bits = 0;
+    for (int i = first; i < BLOCK_BYTES; i += 3) bits |= BlockWord{1} << i;
+    return bits;
+}
+
+// Where the LFs stand among the separators of a block, when PHASE (0 .. 2)
+// separators of the line at hand came before it: every third from the one
+// that ends that line. PDEP lays them on the separators' places.
+inline constexpr BlockWord LF_AMONG_SEPARATORS[3] = {every_third_bit(2), every_third_bit(1), every_third_bit(0)};
+
+// As sse2::usual_lines_of_blocks; the order of the separators is held to
+// the order space, space, LF by PDEP and the count of separators, instead
+// of by where each one's run of digits reaches.
+template <bool BOUND>
+[[gnu::always_inline, MSTCHECK_AVX2_TARGET]] inline UsualLines usual_lines_of_blocks(const unsigned char* p,
+                                                                                     const unsigned char* data_end,
+                                                                                     std::int32_t room,
+                                                                                     const BoundDigits& bound) {
+    UsualLines run{p, 0};
+    BlockCarry carry;
+    std::uint32_t phase = 0;
+    while (run.count < room && data_end - p > BLOCK_BYTES) {
+        const BlockBits bits = block_bits<BOUND>(p, bound);
+        const BlockWord separator = bits.space | bits.lf;
+        const BlockWord order = separator & (_pdep_u64(LF_AMONG_SEPARATORS[phase], separator) ^ bits.lf);
+        phase = (phase + static_cast<std::uint32_t>(_mm_popcnt_u64(separator))) % 3;
+        if (!take_usual_lines<BOUND, true>(run, room, p, bits, carry, bound, order)) break;
+        p += BLOCK_BYTES;
+    }
+    return run;
+}
+
+// The block step by AVX2 and BMI2, as sse2::Blocks.
+struct Blocks {
+    [[gnu::noinline, MSTCHECK_AVX2_TARGET]] static UsualLines lines(const unsigned char* p,
+                                                                   const unsigned char* data_end, std::int32_t room) {
+        return usual_lines_of_blocks<false>(p, data_end, room, BoundDigits{});
+    }
+    [[gnu::noinline, MSTCHECK_AVX2_TARGET]] static UsualLines lines_within(const unsigned char* p,
+                                                                          const unsigned char* data_end,
+                                                                          std::int32_t room, std::uint32_t max) {
+        BoundDigits bound;
+        if (!bound_digits(max, bound)) return {p, 0};
+        return usual_lines_of_blocks<true>(p, data_end, room, bound);
+    }
+};
+
+}  // namespace avx2
 #endif
 
 // Moves F to P; consuming the last byte of the buffer refills it at once.
@@ -462,6 +886,14 @@ namespace fast {
 
 // A byte that the end-of-data test passes over: tab, LF, CR, space.
 inline bool passed_over_at_end(unsigned char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+// From P past the bytes of which IN_RUN holds, one at a time: the plain
+// twin of sse2::past_run, and the run where there is no SSE2 step.
+template <bool (*IN_RUN)(unsigned char)>
+inline const unsigned char* past_run_by_bytes(const unsigned char* p) {
+    while (IN_RUN(*p)) ++p;
+    return p;
+}
 
 }  // namespace fast
 
@@ -542,6 +974,26 @@ namespace sse2 {
         _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
         _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t'))));
     return static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
+}
+
+// Bit I set when byte P[I] of the sixteen at P is a blank that ends a token:
+// 0 .. 32 but 26. Moved by 0x80, the bytes compare as unsigned.
+[[gnu::always_inline, MSTCHECK_SSE2_TARGET]] inline std::uint32_t blank_bits(const unsigned char* p) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i below_33 = _mm_cmplt_epi8(_mm_xor_si128(bytes, _mm_set1_epi8(static_cast<char>(0x80))),
+                                            _mm_set1_epi8(static_cast<char>(33 ^ 0x80)));
+    return static_cast<std::uint32_t>(
+        _mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(END_MARK)), below_33)));
+}
+
+// From P past the bytes of CLASS, sixteen at a time: the first byte that is
+// not of it. A run stops at the sentinel, which no class holds, so the
+// loads stay within the buffer's slack.
+template <std::uint32_t (*CLASS)(const unsigned char*)>
+[[gnu::always_inline, MSTCHECK_SSE2_TARGET]] inline const unsigned char* past_run(const unsigned char* p) {
+    constexpr std::uint32_t ALL = 0xFFFF;
+    for (;; p += 16)
+        if (const std::uint32_t in = CLASS(p); in != ALL) return p + trailing_zeros(~in & ALL);
 }
 
 // The bits of the 64 bytes at P by a class of 16 at a time.
@@ -626,6 +1078,39 @@ template <class Take>
 }
 #endif
 
+#if MSTCHECK_SSE2_LINES
+namespace fast::sse2 {
+
+// The runs below by SSE2: a call of their own, built for it, in the 32-bit
+// build.
+[[MSTCHECK_SSE2_TARGET]] inline const unsigned char* past_blanks_run(const unsigned char* p) {
+    return past_run<blank_bits>(p);
+}
+[[MSTCHECK_SSE2_TARGET]] inline const unsigned char* past_passed_over_run(const unsigned char* p) {
+    return past_run<passed_over_bits>(p);
+}
+
+}  // namespace fast::sse2
+#endif
+
+// The first byte from P on that is no blank, and the first that the
+// end-of-data test does not pass over: sixteen at a time by SSE2 where the
+// steps take it, so that megabytes of blanks before a contestant's numbers
+// or a reference's cost little; byte by byte elsewhere, and built without
+// the in-place reads. The sentinel ends every run.
+inline const unsigned char* past_blanks_run(const unsigned char* p) {
+#if MSTCHECK_SSE2_LINES
+    if (fast::ENABLED && fast::sse2::usable()) return fast::sse2::past_blanks_run(p);
+#endif
+    return fast::past_run_by_bytes<fast::ends_token>(p);
+}
+inline const unsigned char* past_passed_over_run(const unsigned char* p) {
+#if MSTCHECK_SSE2_LINES
+    if (fast::ENABLED && fast::sse2::usable()) return fast::sse2::past_passed_over_run(p);
+#endif
+    return fast::past_run_by_bytes<fast::passed_over_at_end>(p);
+}
+
 inline bool reads_only_zeros(TextFile& f) {
     if (fast::usable(f) && f.position < f.end && f.buffer[f.position] != fast::END_MARK) return false;
     return reads_only_zeros_general(f);
@@ -690,6 +1175,23 @@ public:
     }
 #endif
 
+    // Passes over the usual lines that end in a LF from here on, at most
+    // ROOM of them, by the block step BLOCKS (fast::sse2::Blocks,
+    // fast::avx2::Blocks): how many it passed over, the reader standing at
+    // the next line. 0 with nothing consumed: the per-line steps go on.
+    template <class Blocks>
+    std::int32_t pass_usual_blocks(std::int32_t room) {
+        return after_blocks(p_ != nullptr ? Blocks::lines(p_, data_end_, room) : fast::UsualLines{nullptr, 0});
+    }
+    // The same, passing over only lines whose end points lie in 1 ..
+    // POINTS.max, which then learns nothing: a line whose points do not
+    // ends the blocks. A bound of other than four digits passes nothing.
+    template <class Blocks>
+    std::int32_t pass_usual_blocks(std::int32_t room, const PointBound& points) {
+        return after_blocks(p_ != nullptr ? Blocks::lines_within(p_, data_end_, room, points.max)
+                                          : fast::UsualLines{nullptr, 0});
+    }
+
     // True when every later line must read as 0 0 0. Only a line that the
     // in-place path left can be the first one past the end of the data (a
     // byte 26 or the end of the file stops that path), so after one that it
@@ -724,6 +1226,14 @@ private:
         p_ = next;
         in_place_ = true;
         return true;
+    }
+
+    std::int32_t after_blocks(const fast::UsualLines& run) {
+        if (run.count != 0) {
+            p_ = run.end;
+            in_place_ = true;
+        }
+        return run.count;
     }
 
     void resume() {

@@ -47,8 +47,11 @@ bool skip_blanks(TextFile& f, Trace trace) {
             return false;
         }
         if (is_token_byte(f.buffer[f.position])) return true;
-        trace.blank(f.buffer + f.position);
-        consume(f, 1);
+        // The run of blanks in the buffer at once; the sentinel ends it.
+        const unsigned char* const from = f.buffer + f.position;
+        const unsigned char* const to = past_blanks_run(from);
+        for (const unsigned char* p = from; p != to; ++p) trace.blank(p);
+        consume(f, static_cast<std::int32_t>(to - from));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "textio/runtime.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "textio/textfile.h"
 
@@ -297,11 +298,24 @@ namespace {
 
 }  // namespace
 
-bool fast::scalar_step_forced = false;
+fast::Step fast::step_limit = fast::Step::avx2;
+
+namespace {
+
+bool test_switch_is(const char* name, const char* value) {
+    const char* const text = std::getenv(name);
+    return text != nullptr && std::strcmp(text, value) == 0;
+}
+
+}  // namespace
 
 void take_test_switches() {
-    const char* const scalar = std::getenv("MSTCHECK_SCALAR_STEP");
-    fast::scalar_step_forced = scalar != nullptr && scalar[0] == '1' && scalar[1] == '\0';
+    if (test_switch_is("MSTCHECK_STEP", "scalar") || test_switch_is("MSTCHECK_SCALAR_STEP", "1"))
+        fast::step_limit = fast::Step::scalar;
+    else if (test_switch_is("MSTCHECK_STEP", "sse2"))
+        fast::step_limit = fast::Step::sse2;
+    else
+        fast::step_limit = fast::Step::avx2;
 }
 
 [[gnu::noinline]] void start(int argc, char** argv) {

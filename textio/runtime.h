@@ -25,8 +25,9 @@ inline constexpr std::int32_t ARGUMENT_MAX_BYTES = 255;
 // stop EInOutError, before it opens or creates anything.
 void start(int argc, char** argv);
 // For the tests only, never for judging: the switch a run takes from its
-// environment, MSTCHECK_SCALAR_STEP=1, which keeps the SSE2 steps from being
-// taken (fast_paths.h). The jury tool, which has no start of textio's, takes
+// environment, MSTCHECK_STEP=scalar|sse2|avx2 (MSTCHECK_SCALAR_STEP=1 is
+// scalar), the highest implementation of the steps it may take
+// (fast_paths.h). The jury tool, which has no start of textio's, takes
 // it itself.
 void take_test_switches();
 

@@ -6,8 +6,6 @@
 namespace textio {
 namespace {
 
-bool is_passed_over(unsigned char c) { return c == 9 || c == general::LF || c == general::CR || c == 32; }
-
 void set_buffer_end(TextFile& f, std::int32_t n) {
     f.position = 0;
     f.end = n;
@@ -53,8 +51,7 @@ bool refill(TextFile& f) {
 // The first byte from FROM on that the end-of-data test does not pass over;
 // the sentinel 26 stops the scan at the end of the data.
 std::int32_t first_not_passed_over(const TextFile& f, std::int32_t from) {
-    while (is_passed_over(f.buffer[from])) ++from;
-    return from;
+    return static_cast<std::int32_t>(past_passed_over_run(f.buffer + from) - f.buffer);
 }
 
 // For the end-of-data test, in a buffer just refilled: whether only bytes

@@ -45,7 +45,8 @@ inline constexpr std::int32_t TOKEN_MAX_BYTES = 255;
 inline constexpr std::int32_t BUFFER_BYTES = 1 << 20;
 // The in-place reads load past the sentinel: eight bytes at a time, and the
 // SSE2 step 32 at once and then eight at a number in the first 31 of them,
-// up to 38 bytes from the sentinel at most.
+// up to 38 bytes from the sentinel at most; a run of blanks 16 at a time,
+// up to 15 past it. The blocks of usual lines end before the sentinel.
 inline constexpr std::int32_t BUFFER_SLACK = 64;
 
 inline constexpr std::uint16_t IO_DISK_FULL = platform::io::DISK_FULL;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "jury/traced_reads.h"
 #include "textio/textfile.h"
@@ -21,10 +22,15 @@ textio::LineOfThree read_line_of_three(textio::TextFile& f);
 // line (pass_usual, by the same step); TAKE gets CONTEXT with each line (all
 // zero and PASSED set when it was passed over) and whether the reader then
 // says that only zeros are left, and its no ends the reading (and the
-// reader).
+// reader). Where there are block steps, some runs of lines go to them
+// first, each line they pass over taken as passed (scanner_calls.cpp).
 using TakeLine = bool (*)(const textio::LineOfThree& line, bool passed, bool only_zeros_left, void* context);
 void read_lines_of_three(textio::TextFile& f, TakeLine take, void* context);
 // The traced reads' in-place edge line, inline in jury/traced_reads.h.
 bool plain_line(jury::TracedReader& reader, jury::EdgeLineSeen& line);
+// Each block step against its plain twin (fast::LineByLine) on BYTES laid out
+// as a buffer, from each line start of the first blocks, with a room and a
+// bound from SEED; a difference is a failure.
+void compare_block_steps(const std::string& bytes, unsigned seed);
 
 }  // namespace fuzz::calls

@@ -3,7 +3,9 @@
 // model of the reading rules: the same value, the same sticky I/O error, the
 // same number of bytes consumed (so the end-of-data test consumes nothing
 // and a byte 26 is never passed), and no byte read outside the record
-// (AddressSanitizer).
+// (AddressSanitizer). Each block step is also held to its plain twin, the
+// per-line step, on the file's bytes, from each line start of the first
+// blocks (scanner_calls.h).
 //
 // Input: HEADER, three bytes 254, then the file's bytes.
 //   HEADER[0..2] how the file's bytes are laid out (fuzz::laid_out)
@@ -205,6 +207,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view header = input.header;
     const std::string& bytes = input.bytes;
 
+    fuzz::calls::compare_block_steps(bytes, header.size() > 3 ? static_cast<unsigned char>(header[3]) : 0u);
     Session s{fuzz::ScannerModel(bytes), std::min(bytes.find('\x1A'), bytes.size())};
     for (std::size_t i = 3; i < header.size() && s.within_limits(); ++i) {
         const auto op = static_cast<unsigned char>(header[i]);

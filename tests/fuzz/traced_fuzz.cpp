@@ -193,7 +193,7 @@ void apply(unsigned char op, Session& s) {
         case 1: read_unsigned(s); break;
         case 2: skip_line(s); break;
         default:
-            textio::fast::scalar_step_forced = (op & 4u) != 0;
+            textio::fast::step_limit = (op & 4u) != 0 ? textio::fast::Step::scalar : textio::fast::Step::sse2;
             edge_line(s);
             break;
     }

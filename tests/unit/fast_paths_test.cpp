@@ -8,6 +8,7 @@
 //   33..255       a token byte; '0'..'9' are the decimal digits
 // and the end-of-data test passes over 9, 10, 13 and 32 alone.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "scratch_files.h"
+#include "textio/runtime.h"
 #include "textio/textfile.h"
 
 namespace unit {
@@ -122,6 +124,34 @@ TEST(ByteClassifiers, Sse2DigitBitsForEveryByteInEveryPlace) {
                 std::uint32_t want = 0;
                 for (int i = 0; i < 16; ++i) want |= is_digit(bytes[i]) ? 1u << i : 0u;
                 EXPECT_EQ(fast::sse2::digit_bits(bytes), want) << byte_name(c) << " in place " << place;
+            }
+        }
+    }
+}
+
+// The runs of blanks and of what the end-of-data test passes over, sixteen
+// bytes at a time, held to their plain twins, byte by byte: every byte value
+// in each place of three loads' worth of a run, from each place of the
+// first load, in runs of each kind of byte of the class, the sentinel
+// ending each.
+TEST(ByteClassifiers, Sse2RunsForEveryByteInEveryPlace) {
+    const auto blank = fast::sse2::past_run<fast::sse2::blank_bits>;
+    const auto passed_over = fast::sse2::past_run<fast::sse2::passed_over_bits>;
+    for (const unsigned char filler : {' ', '\n', '\t', '\r', '\0', '\x1f', '\x01'}) {
+        for (int place = 0; place < 48; ++place) {
+            for (int c = 0; c < 256; ++c) {
+                unsigned char bytes[48 + 1 + textio::BUFFER_SLACK];
+                std::memset(bytes, filler, 48);
+                bytes[48] = 26;
+                std::memset(bytes + 49, ' ', textio::BUFFER_SLACK);
+                bytes[place] = static_cast<unsigned char>(c);
+                for (int from = 0; from < 16; ++from) {
+                    const unsigned char* const p = bytes + from;
+                    ASSERT_EQ(blank(p), fast::past_run_by_bytes<fast::ends_token>(p))
+                        << byte_name(c) << " in place " << place << " in " << byte_name(filler) << " from " << from;
+                    ASSERT_EQ(passed_over(p), fast::past_run_by_bytes<fast::passed_over_at_end>(p))
+                        << byte_name(c) << " in place " << place << " in " << byte_name(filler) << " from " << from;
+                }
             }
         }
     }
@@ -294,6 +324,48 @@ TEST_F(LineSteps, UsualLinesAreTakenInPlace) {
         EXPECT_GE((step_on<false, true>(line).next), 0) << line;
 #endif
     }
+}
+
+// The test switches that choose the implementation, read at the start of a
+// run: MSTCHECK_STEP names one exactly, MSTCHECK_SCALAR_STEP=1 is scalar and
+// wins, anything else leaves the best.
+TEST(TestSwitches, StepLimitFromTheEnvironment) {
+    using textio::fast::Step;
+    struct Row {
+        const char* step;
+        const char* scalar;
+        Step limit;
+    };
+    const Row rows[] = {
+        {nullptr, nullptr, Step::avx2}, {"scalar", nullptr, Step::scalar}, {"sse2", nullptr, Step::sse2},
+        {"avx2", nullptr, Step::avx2},  {"SSE2", nullptr, Step::avx2},     {"sse2 ", nullptr, Step::avx2},
+        {"", nullptr, Step::avx2},      {"sse", nullptr, Step::avx2},      {nullptr, "1", Step::scalar},
+        {nullptr, "0", Step::avx2},     {nullptr, "11", Step::avx2},       {nullptr, "", Step::avx2},
+        {"sse2", "1", Step::scalar},    {"avx2", "1", Step::scalar},       {"scalar", "0", Step::scalar},
+    };
+    const Step before = textio::fast::step_limit;
+    for (const Row& row : rows) {
+        const auto set = [](const char* name, const char* value) {
+            if (value != nullptr)
+                setenv(name, value, 1);
+            else
+                unsetenv(name);
+        };
+        set("MSTCHECK_STEP", row.step);
+        set("MSTCHECK_SCALAR_STEP", row.scalar);
+        textio::take_test_switches();
+        EXPECT_EQ(textio::fast::step_limit, row.limit)
+            << (row.step ? row.step : "(unset)") << ", " << (row.scalar ? row.scalar : "(unset)");
+#if MSTCHECK_SSE2_LINES
+        EXPECT_EQ(textio::fast::sse2::usable(), row.limit >= Step::sse2);
+#endif
+#if MSTCHECK_AVX2_BLOCKS
+        EXPECT_EQ(textio::fast::avx2::usable(), row.limit == Step::avx2 && textio::fast::avx2::processor_has());
+#endif
+    }
+    unsetenv("MSTCHECK_STEP");
+    unsetenv("MSTCHECK_SCALAR_STEP");
+    textio::fast::step_limit = before;
 }
 
 }  // namespace

@@ -191,13 +191,13 @@ TEST_F(TracedReads, SameBytesAndValuesAsTheScannerWhereverTheBufferEnds) {
 // By both of the checker's steps where it has the SSE2 one: the jury takes
 // that step as well.
 TEST_F(TracedReads, InPlaceEdgeLineIsItsPlainTwin) {
-    const bool scalar_step_forced = textio::fast::scalar_step_forced;
+    const textio::fast::Step step_limit = textio::fast::step_limit;
     for (const bool scalar : {false, true}) {
         SCOPED_TRACE(scalar ? "scalar step" : "SSE2 step where there is one");
-        textio::fast::scalar_step_forced = scalar;
+        textio::fast::step_limit = scalar ? textio::fast::Step::scalar : textio::fast::Step::sse2;
         expect_in_place_lines_are_their_plain_twins();
     }
-    textio::fast::scalar_step_forced = scalar_step_forced;
+    textio::fast::step_limit = step_limit;
 }
 
 void TracedReads::expect_in_place_lines_are_their_plain_twins() {
