@@ -94,6 +94,31 @@ std::string name_bytes(const std::filesystem::path& name);
 // takes a stream.
 std::FILE* open_stream(const char* name);
 
+// What stands under a name, looked at without opening what it leads to: a
+// named pipe may make an open wait for a writer that never comes, and an
+// open may act on a device.
+enum class Kind {
+    missing,
+    file,
+    directory,
+    pipe,
+    device,
+    socket,
+    // A file that the kernel makes up as it is read (procfs, sysfs and their
+    // kin): it can pass for a regular one and yet never end. Told by the
+    // plain build only: the capture build probes no file system.
+    made_up,
+    // The system cannot tell (a folder on the path that may not be searched,
+    // a loop of links, no memory to look with): CODE says why.
+    unknown,
+};
+struct Look {
+    bool link = false;          // a symbolic link (a reparse point) stands under the name
+    Kind what = Kind::missing;  // what the name leads to, links followed
+    std::uint16_t code = 0;     // for missing and unknown, the system's code
+};
+Look look(const char* name);
+
 // True when NAME is an existing entry other than a directory, and when the
 // system lacks the memory to tell: the open that follows meets the shortage.
 bool file_exists(const char* name);
