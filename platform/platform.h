@@ -119,6 +119,12 @@ struct Look {
 };
 Look look(const char* name);
 
+// NAME is the contestant output's, as the checker's pass names it: the
+// capture build answers file_exists and open_for_reading for that name from
+// the judge's handle, when the judge gave one (the adapter then names the
+// output "standard input"). Nothing elsewhere.
+void contestant_output_is(const char* name);
+
 // True when NAME is an existing entry other than a directory, and when the
 // system lacks the memory to tell: the open that follows meets the shortage.
 bool file_exists(const char* name);

@@ -297,6 +297,10 @@ Look look(const char* name) {
     return look_with(name, own);
 }
 
+#if !defined(MSTCHECK_CAPTURE)
+void contestant_output_is(const char*) {}
+#endif
+
 bool MSTCHECK_SYSTEM(file_exists)(const char* name) {
     struct stat st;
     // A look that fails for want of memory says nothing of the name.

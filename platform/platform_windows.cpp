@@ -321,6 +321,10 @@ WideName::WideName(const char* name) {
         if (units_[k] == L'/') units_[k] = L'\\';
 }
 
+#if !defined(MSTCHECK_CAPTURE)
+void contestant_output_is(const char*) {}
+#endif
+
 bool MSTCHECK_SYSTEM(file_exists)(const char* name) {
     const DWORD attributes = GetFileAttributesW(WideName(name).get());
     // A look that fails for want of memory says nothing of the name.
