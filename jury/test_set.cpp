@@ -236,27 +236,52 @@ std::vector<std::string> version_warnings(const Test& t, std::vector<LeftVersion
 
 }  // namespace
 
+namespace {
+
+// A status that a test left out of the count gives.
+constexpr int LEFT_OUT = -1;
+
+// Runs ONE on each test of TESTS, which prints what it found and gives the
+// test's status (0 .. 2) or LEFT_OUT; then BEFORE_SUMMARY, and the summary
+// of the statuses: NOUNs counted with WORDS for each status. Gives the worst
+// status, or 2 as soon as standard output is lost.
+template <class One, class BeforeSummary>
+int over_tests(const std::vector<Test>& tests, One one, BeforeSummary before_summary, const char* noun,
+               const char* const (&words)[3]) {
+    std::vector<int> statuses;
+    for (const Test& t : tests) {
+        const int status = one(t);
+        if (status == LEFT_OUT) continue;
+        statuses.push_back(status);
+        if (output_lost()) return 2;
+    }
+    before_summary();
+    std::printf("%s\n", summary(statuses, noun, words).c_str());
+    return worst(statuses);
+}
+
+}  // namespace
+
 int validate_set(const char* folder) {
     const std::vector<Test> tests = tests_in(folder);
     if (tests.empty()) return no_tests(folder);
     std::vector<LeftVersion> versions = versions_left_in(folder);
-    std::vector<int> statuses;
-    for (const Test& t : tests) {
+    const auto validate = [&versions](const Test& t) {
         Outcome outcome{2, "not validated: " + std::string(LONG_NAME), {}};
         if (names_fit(t)) outcome = judge_test(t.input.c_str(), t.answer.c_str());
         std::printf("%s: %s\n", shown_name(t.name).c_str(), outcome.verdict.c_str());
         print_indented(outcome.lines);
         print_indented(leftover_warnings(t));
         print_indented(version_warnings(t, versions));
-        statuses.push_back(outcome.status);
-        if (output_lost()) return 2;
-    }
+        return outcome.status;
+    };
     // Versions of folders that hold no test (a first run killed before the
     // exchange leaves its folder empty).
-    for (const LeftVersion& v : versions) std::printf("%s\n", version_warning(v).c_str());
+    const auto warn_of_versions_left = [&versions] {
+        for (const LeftVersion& v : versions) std::printf("%s\n", version_warning(v).c_str());
+    };
     static const char* const WORDS[3] = {"sound", "not sound", "not validated"};
-    std::printf("%s\n", summary(statuses, "test", WORDS).c_str());
-    return worst(statuses);
+    return over_tests(tests, validate, warn_of_versions_left, "test", WORDS);
 }
 
 namespace {
@@ -283,21 +308,19 @@ Answer answer_for(const Test& t) {
 int write_answers(const char* folder) {
     const std::vector<Test> tests = tests_in(folder);
     if (tests.empty()) return no_tests(folder);
-    std::vector<int> statuses;
-    for (const Test& t : tests) {
+    const auto write_missing = [](const Test& t) {
         // An answer that is there, a file or a link to one, is the jury's:
         // validate judges it.
-        if (readable_kind(platform::look(t.answer.c_str()))) continue;
+        if (readable_kind(platform::look(t.answer.c_str()))) return LEFT_OUT;
         const Answer answer = answer_for(t);
         std::printf("%s: %s\n", shown_name(t.answer).c_str(), answer.status == 0 ? "written" : "not written");
         for (const std::string& note : answer.notes) std::fprintf(stderr, "%s\n", note.c_str());
-        statuses.push_back(answer.status);
-        if (output_lost()) return 2;
-    }
+        return answer.status;
+    };
     static const char* const WORDS[3] = {"written", "not written: no tree",
                                          "not written: a file cannot be read or written"};
-    std::printf("%s\n", summary(statuses, "missing answer", WORDS).c_str());
-    return worst(statuses);
+    return over_tests(
+        tests, write_missing, [] {}, "missing answer", WORDS);
 }
 
 }  // namespace jury
