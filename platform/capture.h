@@ -48,7 +48,7 @@ inline constexpr bool JUDGE_OWNS_FILES = false;
 // The system's functions of the same names in platform.h. The adapter reads
 // its own command line, writes the judge's files and channels and ends the
 // process through them.
-bool system_command_argument(int i, char (&out)[256]);
+bool system_command_argument(int i, char (&out)[NAME_MAX_BYTES + 1]);
 // How many arguments there are after the program's name; only the capture
 // build has it.
 std::int32_t system_command_argument_count();

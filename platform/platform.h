@@ -68,11 +68,14 @@ enum class StartDirectory { given, wine_fallback };
 // processor faults to ON_FAULT, and says where the process was started.
 [[nodiscard]] StartDirectory start(int argc, char** argv, FaultHandler on_fault);
 
+// The longest file name the checker takes, and the longest argument: a
+// name cut there would name another file.
+inline constexpr std::int32_t NAME_MAX_BYTES = 255;
+
 // Argument I (1-based) of the command line (on Windows in the bytes told at
-// program_arguments), cut to 255 bytes and ended by a
-// zero byte in OUT; an argument that is not there is empty. False when it
-// was cut.
-bool command_argument(int i, char (&out)[256]);
+// program_arguments), cut to NAME_MAX_BYTES bytes and ended by a zero byte
+// in OUT; an argument that is not there is empty. False when it was cut.
+bool command_argument(int i, char (&out)[NAME_MAX_BYTES + 1]);
 
 // The whole command line, the program's name first, each argument uncut in
 // the bytes that command_argument gives, for the tools that take names of

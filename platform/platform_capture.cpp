@@ -14,7 +14,6 @@ constexpr Handle REPORT_HANDLE = -2;
 // Five lines of at most 514 bytes each.
 constexpr std::int32_t DIAGNOSTIC_MAX_BYTES = 4096;
 constexpr std::int32_t PASS_ARGUMENTS_MAX = 4;
-constexpr std::int32_t ARGUMENT_MAX_BYTES = 255;
 
 const char* pass_arguments[PASS_ARGUMENTS_MAX] = {};
 std::int32_t pass_argument_count = 0;
@@ -23,7 +22,7 @@ capture::Finish finish = nullptr;
 // The contestant output's handle, when the judge gave one, and the name
 // under which the pass asks for the output.
 Handle output_handle = NO_HANDLE;
-char output_name[ARGUMENT_MAX_BYTES + 1] = {};
+char output_name[NAME_MAX_BYTES + 1] = {};
 
 bool same_name(const char* a, const char* b) {
     while (*a != '\0' && *a == *b) ++a, ++b;
@@ -46,7 +45,7 @@ void capture::set_pass(const char* const* arguments, std::int32_t count, Finish 
 
 void contestant_output_is(const char* name) {
     std::int32_t n = 0;
-    for (; n < ARGUMENT_MAX_BYTES && name[n] != '\0'; ++n) output_name[n] = name[n];
+    for (; n < NAME_MAX_BYTES && name[n] != '\0'; ++n) output_name[n] = name[n];
     output_name[n] = '\0';
 }
 
@@ -56,10 +55,10 @@ Handle open_for_reading(const char* name, std::uint16_t& code) {
     return is_output(name) ? output_handle : system_open_for_reading(name, code);
 }
 
-bool command_argument(int i, char (&out)[256]) {
+bool command_argument(int i, char (&out)[NAME_MAX_BYTES + 1]) {
     const char* text = i >= 1 && i <= pass_argument_count ? pass_arguments[i - 1] : "";
     std::int32_t n = 0;
-    for (; n < ARGUMENT_MAX_BYTES && text[n] != '\0'; ++n) out[n] = text[n];
+    for (; n < NAME_MAX_BYTES && text[n] != '\0'; ++n) out[n] = text[n];
     out[n] = '\0';
     return text[n] == '\0';
 }

@@ -60,7 +60,7 @@ alignas(16) unsigned char fault_stack[FAULT_STACK_BYTES];
 std::uint16_t missing_code(const char* name) {
     const char* slash = std::strrchr(name, '/');
     if (slash == nullptr || slash == name) return io::FILE_NOT_FOUND;
-    char directory[256];
+    char directory[NAME_MAX_BYTES + 1];
     const std::size_t size = static_cast<std::size_t>(slash - name);
     if (size >= sizeof directory) return io::PATH_NOT_FOUND;
     std::memcpy(directory, name, size);
@@ -272,7 +272,7 @@ StartDirectory start(int argc, char** argv, FaultHandler on_fault) {
     return StartDirectory::given;
 }
 
-bool MSTCHECK_SYSTEM(command_argument)(int i, char (&out)[256]) {
+bool MSTCHECK_SYSTEM(command_argument)(int i, char (&out)[NAME_MAX_BYTES + 1]) {
     const char* text = i < argument_count ? arguments[i] : "";
     std::size_t n = 0;
     for (; n < sizeof out - 1 && text[n] != '\0'; ++n) out[n] = text[n];
@@ -406,9 +406,9 @@ int open_looked_at(const char* name, struct stat& st, std::uint16_t& code) {
 // input is opened again. The looks are by name, so that the opens take the
 // descriptors they always took.
 struct OneTest {
-    char folder[256] = {};
-    char first[256] = {};
-    char second[256] = {};
+    char folder[NAME_MAX_BYTES + 1] = {};
+    char first[NAME_MAX_BYTES + 1] = {};
+    char second[NAME_MAX_BYTES + 1] = {};
     bool paired = false, first_tried = false, second_tried = false, opening_first = false;
     int first_handle = -1;
     FileIdentity first_identity{}, folder_seen{};
@@ -416,7 +416,7 @@ struct OneTest {
 OneTest one_test;
 
 // The folder part of NAME, "." for none, into FOLDER.
-void folder_of(const char* name, char (&folder)[256]) {
+void folder_of(const char* name, char (&folder)[NAME_MAX_BYTES + 1]) {
     const char* slash = std::strrchr(name, '/');
     if (slash == nullptr) {
         std::strcpy(folder, ".");
@@ -518,7 +518,7 @@ int open_named(const char* name, struct stat& st, std::uint16_t& code) {
 
 void read_as_one_test(const char* first, const char* second) {
     if (JUDGE_OWNS_FILES) return;
-    char second_folder[256];
+    char second_folder[NAME_MAX_BYTES + 1];
     folder_of(first, one_test.folder);
     folder_of(second, second_folder);
     if (std::strcmp(one_test.folder, second_folder) != 0) return;

@@ -255,7 +255,7 @@ Word word;
 WordBytes word_bytes;
 }  // namespace
 
-bool MSTCHECK_SYSTEM(command_argument)(int i, char (&out)[256]) {
+bool MSTCHECK_SYSTEM(command_argument)(int i, char (&out)[NAME_MAX_BYTES + 1]) {
     out[0] = '\0';
     if (!word_at(i, word)) return true;
     const int n = bytes_of(word.units, word.size, word_bytes.bytes, sizeof word_bytes.bytes);

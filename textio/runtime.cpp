@@ -272,6 +272,9 @@ const Stop* stop_given() { return stop.kind != nullptr ? &stop : nullptr; }
     write_diagnostic(kind, 0, message, at);
 }
 
+// The reader's copy of a name holds whatever name the platform takes.
+static_assert(NAME_MAX_BYTES == platform::NAME_MAX_BYTES);
+
 [[gnu::noinline]] void stop_long_name(std::int32_t argument, const void* caller) {
     const Positions at{__builtin_return_address(0), caller, 1};
     report_pending_first(at);
@@ -282,7 +285,9 @@ const Stop* stop_given() { return stop.kind != nullptr ? &stop : nullptr; }
     const char digit = static_cast<char>('0' + argument % 10);
     message.text(": argument ");
     message.text(&digit, 1);
-    message.text(" is longer than 255 bytes");
+    message.text(" is longer than ");
+    message.padded_decimal(platform::NAME_MAX_BYTES);
+    message.text(" bytes");
     write_diagnostic(kind, platform::io::PATH_NOT_FOUND, message, at);
 }
 

@@ -14,10 +14,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/platform.h"
+
 namespace textio {
 
 inline constexpr std::int32_t FATAL_STATUS = 217;
-inline constexpr std::int32_t ARGUMENT_MAX_BYTES = 255;
+inline constexpr std::int32_t ARGUMENT_MAX_BYTES = platform::NAME_MAX_BYTES;
 
 // First thing in main: keeps the command line, turns processor faults into
 // the fatal diagnostic, and takes the test switches. A process that wine
