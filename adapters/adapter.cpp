@@ -59,18 +59,18 @@ void start(int argc, char** argv, Answer answer_with) {
     if (why.size() > 0) fail_before_pass(why, answer_with);
 }
 
-void own_argument(int i, char (&out)[256]) { platform::system_command_argument(i, out); }
+void own_argument(int i, Argument& out) { platform::system_command_argument(i, out); }
 
 std::int32_t own_argument_count() { return platform::system_command_argument_count(); }
 
-bool take_names(std::initializer_list<char (*)[256]> names, const char* usage, Text& why) {
+bool take_names(std::initializer_list<Argument*> names, const char* usage, Text& why) {
     constexpr std::int32_t IN_ORDER[] = {1, 2, 3};
     return take_names(names, IN_ORDER, usage, why);
 }
 
-bool take_names(std::initializer_list<char (*)[256]> names, const std::int32_t* at, const char* usage, Text& why) {
+bool take_names(std::initializer_list<Argument*> names, const std::int32_t* at, const char* usage, Text& why) {
     int i = 0;
-    for (char(*name)[256] : names) {
+    for (Argument* name : names) {
         own_argument(at[i++], *name);
         if ((*name)[0] == '\0') {
             why.clear();

@@ -11,12 +11,18 @@
 #include <initializer_list>
 
 #include "adapters/judgement.h"
+#include "platform/platform.h"
 
 namespace adapters {
 
-// Names and arguments the pass takes: at most 254 bytes (the checker cuts
-// at 255, so a longer one could name another file).
-inline constexpr std::int32_t NAME_MAX_BYTES = 254;
+// An argument of the adapter's own command line, cut as the platform cuts
+// one, and its zero byte.
+using Argument = char[platform::NAME_MAX_BYTES + 1];
+
+// Names and arguments the pass takes: one byte short of the platform's
+// limit, since the adapter's own arguments come cut at that limit, and a
+// name that fills it may be a longer one cut.
+inline constexpr std::int32_t NAME_MAX_BYTES = platform::NAME_MAX_BYTES - 1;
 
 // Answers the judgement in the judge's convention and ends the process. It
 // may run inside a processor-fault handler.
@@ -31,15 +37,15 @@ void start(int argc, char** argv, Answer answer_with);
 
 // The adapter's own argument I (1-based), cut to 255 bytes; empty when it
 // is not there.
-void own_argument(int i, char (&out)[256]);
+void own_argument(int i, Argument& out);
 // How many arguments the adapter was given, empty ones included.
 std::int32_t own_argument_count();
 
 // The adapter's own arguments 1, 2, ... into NAMES, file names for the pass;
 // false with WHY when one is missing (USAGE) or too long. With AT, name K is
 // argument AT[K].
-bool take_names(std::initializer_list<char (*)[256]> names, const char* usage, Text& why);
-bool take_names(std::initializer_list<char (*)[256]> names, const std::int32_t* at, const char* usage, Text& why);
+bool take_names(std::initializer_list<Argument*> names, const char* usage, Text& why);
+bool take_names(std::initializer_list<Argument*> names, const std::int32_t* at, const char* usage, Text& why);
 
 // Runs the checker's pass on the three files and hands its judgement to
 // ANSWER. The names must stay as they are until the process ends.

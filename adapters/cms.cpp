@@ -19,7 +19,7 @@ constexpr std::int32_t EVALUATION_FAILED = 1;
 
 constexpr char USAGE[] = "usage: mstcheck-cms INPUT CORRECT_OUTPUT CONTESTANT_OUTPUT";
 
-char input[256], correct_output[256], contestant_output[256];
+adapters::Argument input, correct_output, contestant_output;
 
 void answer_with(const adapters::Judgement& judgement) {
     Text line;

@@ -125,31 +125,21 @@ const char* stop_meaning(const textio::Stop* stop) {
 // "the checker stopped without a verdict (status 217): LINE 2 (meaning);
 // diagnostic: LINE 1 / LINE 2 / ..."
 void describe_stop(const platform::capture::PassEnd& end, Text& out) {
-    const char* lines[8];
-    std::int32_t sizes[8];
-    std::int32_t count = 0;
-    for (std::int32_t at = 0; at < end.diagnostic_size && count < 8;) {
-        std::int32_t stop = at;
-        while (stop < end.diagnostic_size && end.diagnostic[stop] != '\r' && end.diagnostic[stop] != '\n') ++stop;
-        if (stop > at) {
-            lines[count] = end.diagnostic + at;
-            sizes[count++] = stop - at;
-        }
-        at = stop + 1;
-    }
+    const textio::Stop* const stop = textio::stop_given();
     out.add("the checker stopped without a verdict (status ").add(static_cast<std::int64_t>(end.status)).add(")");
-    if (count < 2) {
+    if (stop == nullptr || stop->line_count < 2) {
         out.add(", and with no diagnostic");
         return;
     }
-    out.add(": ").add_printable(lines[1], sizes[1]).add(" (").add(stop_meaning(textio::stop_given()));
+    out.add(": ").add_printable(stop->lines[1].bytes, stop->lines[1].size).add(" (").add(stop_meaning(stop));
     out.add("); diagnostic: ");
-    for (std::int32_t i = 0; i < count; ++i) {
+    for (std::int32_t i = 0; i < stop->line_count; ++i) {
         if (i > 0) out.add(" / ");
+        const textio::StopLine& line = stop->lines[i];
         // The stack lines start with two blanks.
         std::int32_t skip = 0;
-        while (skip < sizes[i] && lines[i][skip] == ' ') ++skip;
-        out.add_printable(lines[i] + skip, sizes[i] - skip);
+        while (skip < line.size && line.bytes[skip] == ' ') ++skip;
+        out.add_printable(line.bytes + skip, line.size - skip);
     }
 }
 

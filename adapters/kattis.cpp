@@ -27,7 +27,7 @@ constexpr std::int32_t JUDGE_ERROR = 1;
 
 constexpr char USAGE[] = "usage: mstcheck-kattis INPUT ANSWER FEEDBACK_DIR [flags...] < contestant_output";
 
-char input[256], answer[256], feedback_dir[256];
+adapters::Argument input, answer, feedback_dir;
 
 // NAME in FEEDBACK_DIR.
 void in_feedback_dir(const char* name, Text& out) {

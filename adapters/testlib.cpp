@@ -59,7 +59,7 @@ constexpr std::int32_t ARGUMENTS_MAX = 5;
 constexpr std::int32_t NOT_GIVEN = 1 << 20;
 constexpr char USAGE[] = "usage: mstcheck-testlib INPUT OUTPUT ANSWER [RESULT_FILE [-appes]]";
 
-char input[256], output[256], answer[256], result_file[256];
+adapters::Argument input, output, answer, result_file;
 bool appes = false;
 
 void say(const Convention& c, const Text& message) {
@@ -106,7 +106,7 @@ void answer_with(const adapters::Judgement& judgement) {
 }
 
 // testlib's two spellings, and no other.
-bool is_appes(const char (&word)[256]) { return same_text(word, "-appes") || same_text(word, "-APPES"); }
+bool is_appes(const adapters::Argument& word) { return same_text(word, "-appes") || same_text(word, "-APPES"); }
 
 // A result file that is one of the judged files would be cut by the write:
 // it is refused before anything is written.
@@ -131,7 +131,7 @@ std::int32_t positional_arguments(std::int32_t (&at)[ARGUMENTS_MAX + 1]) {
     std::int32_t count = 0;
     const std::int32_t given = adapters::own_argument_count();
     for (std::int32_t i = 1; i <= given; ++i) {
-        char word[256], value[256];
+        adapters::Argument word, value;
         adapters::own_argument(i, word);
         const bool testset = same_text(word, "--testset");
         if (testset || same_text(word, "--group")) {
@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
     Text why;
     const bool named = adapters::take_names({&input, &output, &answer}, at, USAGE, why);
     adapters::own_argument(at[3], result_file);
-    char mode[256];
+    adapters::Argument mode;
     adapters::own_argument(at[4], mode);
     appes = is_appes(mode);
     if (adapters::length(result_file) > adapters::NAME_MAX_BYTES) {

@@ -36,8 +36,8 @@ constexpr std::int32_t PTS_MAX = 32767;
 void run() {
     const char* const table_pass = std::getenv("MSTCHECK_TABLE_PASS");
     // A pass run in process keeps the whole task: its caller reads the edges.
-    state.table_pass_forced = (table_pass != nullptr && table_pass[0] == '1' && table_pass[1] == '\0') ||
-                              textio::in_process_pass != nullptr;
+    state.table_pass_forced =
+        (table_pass != nullptr && table_pass[0] == '1' && table_pass[1] == '\0') || textio::in_process_pass != nullptr;
     char argument[textio::ARGUMENT_MAX_BYTES + 1];
     textio::command_argument(1, argument);
     const std::int32_t points = textio::integer_from_argument(argument);
@@ -47,6 +47,7 @@ void run() {
     take_file_name(2, state.INPUT);
     take_file_name(3, state.OUTPUT);
     take_file_name(4, state.ANSWER);
+    platform::contestant_output_is(state.OUTPUT);
 
     // Every existence test comes before the first open: a missing answer is
     // reported even when the task input exists but cannot be opened.

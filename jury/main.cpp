@@ -134,7 +134,7 @@ int bad_usage(const char* why) {
 // file there than here.
 bool names_fit(int argc, char** argv) {
     for (int i = 2; i < argc; ++i)
-        if (std::strlen(argv[i]) > 255) return false;
+        if (std::strlen(argv[i]) > static_cast<std::size_t>(platform::NAME_MAX_BYTES)) return false;
     return true;
 }
 
@@ -206,9 +206,10 @@ int explain_command(int argc, char** argv) {
     jury::PictureFiles pictures;
     for (int i = 2; i < argc; ++i) {
         const std::string_view word = argv[i];
-        const char** picture = word == "--dot" ? &pictures.dot : word == "--svg" ? &pictures.svg
-                               : word == "--html"                               ? &pictures.html
-                                                                                : nullptr;
+        const char** picture = word == "--dot"    ? &pictures.dot
+                               : word == "--svg"  ? &pictures.svg
+                               : word == "--html" ? &pictures.html
+                                                  : nullptr;
         if (word == "--json") {
             as_json = true;
         } else if (picture != nullptr) {

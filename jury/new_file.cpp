@@ -10,10 +10,11 @@
 namespace jury {
 
 std::string refusal_to_replace(const std::string& name) {
-    const Standing standing = standing_of(name);
+    using platform::Kind;
+    const platform::Look standing = platform::look(name.c_str());
     if (standing.link) return "it is a symbolic link, which is neither replaced nor written through";
-    if (standing.what == FileKind::nothing || standing.what == FileKind::file) return "";
-    if (standing.what == FileKind::unknown) return "";  // the new file's creation says why
+    if (standing.what == Kind::missing || standing.what == Kind::file) return "";
+    if (standing.what == Kind::unknown) return "";  // the new file's creation says why
     return "it is " + unreadable_kind(standing) + ", not a file to replace";
 }
 

@@ -19,7 +19,7 @@ std::string meaning_of(std::uint16_t code) {
 }
 
 bool open_source(Source& s) {
-    s.kind = unreadable_kind(standing_of(s.name));
+    s.kind = unreadable_kind(platform::look(s.name));
     if (!s.kind.empty()) {
         s.failure = platform::io::ACCESS_DENIED;
         return false;

@@ -27,25 +27,30 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Whatever stands under the name, looked at without following a link or
-// opening anything. Where the system cannot tell, the test is listed and its
-// reading says why.
-bool stands(const fs::path& p) {
-    std::error_code error;
-    return fs::symlink_status(p, error).type() != fs::file_type::not_found;
-}
-
-bool holds_a_test(const fs::directory_entry& entry) {
-    std::error_code ignored;
-    return entry.is_directory(ignored) && (stands(entry.path() / "input") || stands(entry.path() / "answer"));
-}
-
 // An entry's name below FOLDER, in the bytes of the names the tool was
 // given, so that the platform opens it by the folder's own name.
 std::string inside(const std::string& folder, const fs::path& entry) {
     const bool ends_in_separator =
         !folder.empty() && (folder.back() == '/' || folder.back() == fs::path::preferred_separator);
     return folder + (ends_in_separator ? "" : "/") + platform::name_bytes(entry);
+}
+
+// Whatever stands under the name, a dangling link too, found without
+// opening anything. Where the system cannot tell, the test is listed and its
+// reading says why.
+bool stands(const std::string& name) {
+    const platform::Look look = platform::look(name.c_str());
+    return look.link || look.what != platform::Kind::missing;
+}
+
+// FOLDER holds "input" or "answer" itself: it is one test.
+bool is_a_test(const std::string& folder) {
+    return stands(inside(folder, "input")) || stands(inside(folder, "answer"));
+}
+
+bool holds_a_test(const std::string& folder, const fs::directory_entry& entry) {
+    std::error_code ignored;
+    return entry.is_directory(ignored) && is_a_test(inside(folder, entry.path().filename()));
 }
 
 // The folder's entries that are folders, by their names' bytes.
@@ -87,9 +92,7 @@ void add_pairs(const std::string& folder, std::set<std::string>& pairs) {
 
 std::vector<Test> tests_in(const std::string& folder) {
     const fs::path own = platform::file_path(folder.c_str());
-    if (stands(own / "input") || stands(own / "answer")) {
-        return {{folder, inside(folder, "input"), inside(folder, "answer")}};
-    }
+    if (is_a_test(folder)) return {{folder, inside(folder, "input"), inside(folder, "answer")}};
     std::vector<Test> tests;
     std::set<std::string> pairs;  // NAME, of NAME.in or NAME.ans
     const std::set<std::string> folders = folders_in(folder);
@@ -98,7 +101,7 @@ std::vector<Test> tests_in(const std::string& folder) {
         const fs::path& p = entry.path();
         if (!version_left_of(platform::name_bytes(p.filename()), folders).empty()) continue;
         std::error_code ignored;
-        if (holds_a_test(entry)) {
+        if (holds_a_test(folder, entry)) {
             const std::string name = inside(folder, p.filename());
             tests.push_back({name, name + "/input", name + "/answer"});
         } else if (entry.is_directory(ignored)) {
@@ -204,8 +207,9 @@ std::vector<LeftVersion> versions_left_in(const std::string& folder) {
     const std::set<std::string> folders = folders_in(folder);
     for (const std::string& name : folders) {
         const std::string base = version_left_of(name, folders);
-        if (!base.empty()) left.push_back({inside(folder, platform::file_path(name.c_str())),
-                                           inside(folder, platform::file_path(base.c_str()))});
+        if (!base.empty())
+            left.push_back(
+                {inside(folder, platform::file_path(name.c_str())), inside(folder, platform::file_path(base.c_str()))});
     }
     return left;
 }
@@ -232,27 +236,52 @@ std::vector<std::string> version_warnings(const Test& t, std::vector<LeftVersion
 
 }  // namespace
 
+namespace {
+
+// A status that a test left out of the count gives.
+constexpr int LEFT_OUT = -1;
+
+// Runs ONE on each test of TESTS, which prints what it found and gives the
+// test's status (0 .. 2) or LEFT_OUT; then BEFORE_SUMMARY, and the summary
+// of the statuses: NOUNs counted with WORDS for each status. Gives the worst
+// status, or 2 as soon as standard output is lost.
+template <class One, class BeforeSummary>
+int over_tests(const std::vector<Test>& tests, One one, BeforeSummary before_summary, const char* noun,
+               const char* const (&words)[3]) {
+    std::vector<int> statuses;
+    for (const Test& t : tests) {
+        const int status = one(t);
+        if (status == LEFT_OUT) continue;
+        statuses.push_back(status);
+        if (output_lost()) return 2;
+    }
+    before_summary();
+    std::printf("%s\n", summary(statuses, noun, words).c_str());
+    return worst(statuses);
+}
+
+}  // namespace
+
 int validate_set(const char* folder) {
     const std::vector<Test> tests = tests_in(folder);
     if (tests.empty()) return no_tests(folder);
     std::vector<LeftVersion> versions = versions_left_in(folder);
-    std::vector<int> statuses;
-    for (const Test& t : tests) {
+    const auto validate = [&versions](const Test& t) {
         Outcome outcome{2, "not validated: " + std::string(LONG_NAME), {}};
         if (names_fit(t)) outcome = judge_test(t.input.c_str(), t.answer.c_str());
         std::printf("%s: %s\n", shown_name(t.name).c_str(), outcome.verdict.c_str());
         print_indented(outcome.lines);
         print_indented(leftover_warnings(t));
         print_indented(version_warnings(t, versions));
-        statuses.push_back(outcome.status);
-        if (output_lost()) return 2;
-    }
+        return outcome.status;
+    };
     // Versions of folders that hold no test (a first run killed before the
     // exchange leaves its folder empty).
-    for (const LeftVersion& v : versions) std::printf("%s\n", version_warning(v).c_str());
+    const auto warn_of_versions_left = [&versions] {
+        for (const LeftVersion& v : versions) std::printf("%s\n", version_warning(v).c_str());
+    };
     static const char* const WORDS[3] = {"sound", "not sound", "not validated"};
-    std::printf("%s\n", summary(statuses, "test", WORDS).c_str());
-    return worst(statuses);
+    return over_tests(tests, validate, warn_of_versions_left, "test", WORDS);
 }
 
 namespace {
@@ -263,8 +292,8 @@ namespace {
 // be anywhere) nor replaced (it is the jury's own).
 Answer answer_for(const Test& t) {
     const std::string shown = shown_name(t.answer);
-    const Standing standing = standing_of(t.answer);
-    if (standing.link || (standing.what != FileKind::nothing && standing.what != FileKind::unknown))
+    const platform::Look standing = platform::look(t.answer.c_str());
+    if (standing.link || (standing.what != platform::Kind::missing && standing.what != platform::Kind::unknown))
         return {2, "", {shown + ": it is " + unreadable_kind(standing) + ", not a readable answer: left as it was"}};
     if (!names_fit(t)) return {2, "", {shown_name(t.input) + ": " + LONG_NAME}};
     Answer answer = make_answer(t.input.c_str());
@@ -279,21 +308,19 @@ Answer answer_for(const Test& t) {
 int write_answers(const char* folder) {
     const std::vector<Test> tests = tests_in(folder);
     if (tests.empty()) return no_tests(folder);
-    std::vector<int> statuses;
-    for (const Test& t : tests) {
+    const auto write_missing = [](const Test& t) {
         // An answer that is there, a file or a link to one, is the jury's:
         // validate judges it.
-        if (readable_kind(standing_of(t.answer))) continue;
+        if (readable_kind(platform::look(t.answer.c_str()))) return LEFT_OUT;
         const Answer answer = answer_for(t);
         std::printf("%s: %s\n", shown_name(t.answer).c_str(), answer.status == 0 ? "written" : "not written");
         for (const std::string& note : answer.notes) std::fprintf(stderr, "%s\n", note.c_str());
-        statuses.push_back(answer.status);
-        if (output_lost()) return 2;
-    }
+        return answer.status;
+    };
     static const char* const WORDS[3] = {"written", "not written: no tree",
                                          "not written: a file cannot be read or written"};
-    std::printf("%s\n", summary(statuses, "missing answer", WORDS).c_str());
-    return worst(statuses);
+    return over_tests(
+        tests, write_missing, [] {}, "missing answer", WORDS);
 }
 
 }  // namespace jury

@@ -7,10 +7,11 @@
 // bytes and drops them (the adapter asks the pass for its verdict), close
 // of that handle does nothing, write_standard_output
 // collects the diagnostic, command_argument gives the arguments the adapter
-// set for the pass, and exit_process hands all of it to the adapter instead
-// of ending the process. The contestant output may come as a handle the
-// judge gave (standard input): file_exists and open_for_reading then answer
-// for it. Every other handle and name goes on to the system's own functions,
+// set for the pass, and exit_process hands the pass's end to the adapter
+// instead of ending the process. The contestant output may come as a handle
+// the judge gave (standard input): file_exists and open_for_reading then
+// answer for it, when asked by the name that the pass gave
+// contestant_output_is. Every other handle and name goes on to the system's own functions,
 // which the capture build keeps under the names system_* below. Nothing
 // above this layer changes: the pass decides what it decides, and the
 // adapter answers in its judge's convention.
@@ -47,7 +48,7 @@ inline constexpr bool JUDGE_OWNS_FILES = false;
 // The system's functions of the same names in platform.h. The adapter reads
 // its own command line, writes the judge's files and channels and ends the
 // process through them.
-bool system_command_argument(int i, char (&out)[256]);
+bool system_command_argument(int i, char (&out)[NAME_MAX_BYTES + 1]);
 // How many arguments there are after the program's name; only the capture
 // build has it.
 std::int32_t system_command_argument_count();
@@ -60,11 +61,9 @@ void system_write_standard_output(const char* text, std::int32_t size);
 
 namespace capture {
 
-// What a pass hands over where the plain checker would have written
-// standard output and its exit status.
+// What a pass hands over where the plain checker would have ended with its
+// exit status; a stop's diagnostic is the pass's own data (textio's Stop).
 struct PassEnd {
-    const char* diagnostic;  // what went to standard output
-    std::int32_t diagnostic_size;
     std::int32_t status;  // 0 after a verdict, 217 after a fatal stop
 };
 
@@ -77,10 +76,8 @@ using Finish = void (*)(const PassEnd& end);
 // Before the pass: its command line (ARGUMENTS[0] is argument 1; a missing
 // one is empty, each is cut to 255 bytes) and where its end goes. With
 // OUTPUT, the pass reads the contestant output from that handle, whatever it
-// is (a pipe, a file), and never opens the output's name: the pass asks for
-// its files in the order of its arguments, each once (the existence tests
-// of the input, the output and the answer, then their opens in that order),
-// so the second existence test and the second open are the output's.
+// is (a pipe, a file), and never opens the output's name: the name that the
+// pass gave contestant_output_is.
 void set_pass(const char* const* arguments, std::int32_t count, Finish finish, Handle output = NO_HANDLE);
 
 // The adapter's own means beyond platform.h, in platform_capture_posix.cpp

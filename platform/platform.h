@@ -68,11 +68,14 @@ enum class StartDirectory { given, wine_fallback };
 // processor faults to ON_FAULT, and says where the process was started.
 [[nodiscard]] StartDirectory start(int argc, char** argv, FaultHandler on_fault);
 
+// The longest file name the checker takes, and the longest argument: a
+// name cut there would name another file.
+inline constexpr std::int32_t NAME_MAX_BYTES = 255;
+
 // Argument I (1-based) of the command line (on Windows in the bytes told at
-// program_arguments), cut to 255 bytes and ended by a
-// zero byte in OUT; an argument that is not there is empty. False when it
-// was cut.
-bool command_argument(int i, char (&out)[256]);
+// program_arguments), cut to NAME_MAX_BYTES bytes and ended by a zero byte
+// in OUT; an argument that is not there is empty. False when it was cut.
+bool command_argument(int i, char (&out)[NAME_MAX_BYTES + 1]);
 
 // The whole command line, the program's name first, each argument uncut in
 // the bytes that command_argument gives, for the tools that take names of
@@ -93,6 +96,37 @@ std::string name_bytes(const std::filesystem::path& name);
 // just read through open_for_reading and is read again by a reader that
 // takes a stream.
 std::FILE* open_stream(const char* name);
+
+// What stands under a name, looked at without opening what it leads to: a
+// named pipe may make an open wait for a writer that never comes, and an
+// open may act on a device.
+enum class Kind {
+    missing,
+    file,
+    directory,
+    pipe,
+    device,
+    socket,
+    // A file that the kernel makes up as it is read (procfs, sysfs and their
+    // kin): it can pass for a regular one and yet never end. Told by the
+    // plain build only: the capture build probes no file system.
+    made_up,
+    // The system cannot tell (a folder on the path that may not be searched,
+    // a loop of links, no memory to look with): CODE says why.
+    unknown,
+};
+struct Look {
+    bool link = false;          // a symbolic link (a reparse point) stands under the name
+    Kind what = Kind::missing;  // what the name leads to, links followed
+    std::uint16_t code = 0;     // for missing and unknown, the system's code
+};
+Look look(const char* name);
+
+// NAME is the contestant output's, as the checker's pass names it: the
+// capture build answers file_exists and open_for_reading for that name from
+// the judge's handle, when the judge gave one (the adapter then names the
+// output "standard input"). Nothing elsewhere.
+void contestant_output_is(const char* name);
 
 // True when NAME is an existing entry other than a directory, and when the
 // system lacks the memory to tell: the open that follows meets the shortage.

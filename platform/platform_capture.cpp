@@ -1,8 +1,9 @@
 // The report side, the arguments, the contestant output given as a handle
 // and the exit of platform.h in the capture build (capture.h): the pass's
 // report is taken and dropped (the adapter takes the verdict from the pass
-// itself), its diagnostic goes into memory, and its exit to the adapter. No operating-system header: every
-// handle but the report's goes on to the system's own functions.
+// itself), its diagnostic goes into memory, and its exit to the adapter. No
+// operating-system header: every handle but the report's goes on to the
+// system's own functions.
 #include "platform/capture.h"
 
 namespace platform {
@@ -13,21 +14,22 @@ constexpr Handle REPORT_HANDLE = -2;
 // Five lines of at most 514 bytes each.
 constexpr std::int32_t DIAGNOSTIC_MAX_BYTES = 4096;
 constexpr std::int32_t PASS_ARGUMENTS_MAX = 4;
-constexpr std::int32_t ARGUMENT_MAX_BYTES = 255;
 
 const char* pass_arguments[PASS_ARGUMENTS_MAX] = {};
 std::int32_t pass_argument_count = 0;
 capture::Finish finish = nullptr;
 
-// The contestant output's handle, when the judge gave one, and how often
-// the pass has asked for a file: its second question of each kind is the
-// output's (set_pass in capture.h).
-constexpr std::int32_t OUTPUT_ORDER = 2;
+// The contestant output's handle, when the judge gave one, and the name
+// under which the pass asks for the output.
 Handle output_handle = NO_HANDLE;
-std::int32_t existence_tests = 0;
-std::int32_t opens = 0;
+char output_name[NAME_MAX_BYTES + 1] = {};
 
-bool is_output(std::int32_t& asked) { return ++asked == OUTPUT_ORDER && output_handle != NO_HANDLE; }
+bool same_name(const char* a, const char* b) {
+    while (*a != '\0' && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+
+bool is_output(const char* name) { return output_handle != NO_HANDLE && same_name(name, output_name); }
 
 char diagnostic[DIAGNOSTIC_MAX_BYTES];
 std::int32_t diagnostic_size = 0;
@@ -41,16 +43,22 @@ void capture::set_pass(const char* const* arguments, std::int32_t count, Finish 
     output_handle = output;
 }
 
-bool file_exists(const char* name) { return is_output(existence_tests) || system_file_exists(name); }
-
-Handle open_for_reading(const char* name, std::uint16_t& code) {
-    return is_output(opens) ? output_handle : system_open_for_reading(name, code);
+void contestant_output_is(const char* name) {
+    std::int32_t n = 0;
+    for (; n < NAME_MAX_BYTES && name[n] != '\0'; ++n) output_name[n] = name[n];
+    output_name[n] = '\0';
 }
 
-bool command_argument(int i, char (&out)[256]) {
+bool file_exists(const char* name) { return is_output(name) || system_file_exists(name); }
+
+Handle open_for_reading(const char* name, std::uint16_t& code) {
+    return is_output(name) ? output_handle : system_open_for_reading(name, code);
+}
+
+bool command_argument(int i, char (&out)[NAME_MAX_BYTES + 1]) {
     const char* text = i >= 1 && i <= pass_argument_count ? pass_arguments[i - 1] : "";
     std::int32_t n = 0;
-    for (; n < ARGUMENT_MAX_BYTES && text[n] != '\0'; ++n) out[n] = text[n];
+    for (; n < NAME_MAX_BYTES && text[n] != '\0'; ++n) out[n] = text[n];
     out[n] = '\0';
     return text[n] == '\0';
 }
@@ -75,7 +83,7 @@ void write_standard_output(const char* text, std::int32_t size) {
     if (finish != nullptr) {
         const capture::Finish once = finish;
         finish = nullptr;
-        once({diagnostic, diagnostic_size, status});
+        once({status});
     }
     // An end before any pass (a fault in the adapter itself) goes out as the
     // plain checker's would.

@@ -60,7 +60,7 @@ alignas(16) unsigned char fault_stack[FAULT_STACK_BYTES];
 std::uint16_t missing_code(const char* name) {
     const char* slash = std::strrchr(name, '/');
     if (slash == nullptr || slash == name) return io::FILE_NOT_FOUND;
-    char directory[256];
+    char directory[NAME_MAX_BYTES + 1];
     const std::size_t size = static_cast<std::size_t>(slash - name);
     if (size >= sizeof directory) return io::PATH_NOT_FOUND;
     std::memcpy(directory, name, size);
@@ -126,9 +126,10 @@ FileIdentity identity_of(const struct stat& st) { return {st.st_dev, st.st_ino};
 
 #if defined(__linux__)
 // File systems whose files the kernel makes up as they are read: such a file
-// can pass for a regular one and yet never end, or fail in odd ways. Code 5
-// for one of them, or for a file system that cannot be told; 0 otherwise.
-std::uint16_t made_up_refusal(int fd) {
+// can pass for a regular one and yet never end, or fail in odd ways. FD is a
+// regular file: made_up for one of them, unknown with CODE for a file system
+// that cannot be told.
+Kind file_or_made_up(int fd, std::uint16_t& code) {
     constexpr unsigned long MADE_UP[] = {
         0x9fa0,      // proc
         0x62656572,  // sysfs
@@ -151,14 +152,81 @@ std::uint16_t made_up_refusal(int fd) {
         0x19800202,  // mqueue
     };
     struct statfs fs;
-    if (fstatfs(fd, &fs) != 0) return shortage_or(errno, io::ACCESS_DENIED);
+    if (fstatfs(fd, &fs) != 0) {
+        code = shortage_or(errno, io::ACCESS_DENIED);
+        return Kind::unknown;
+    }
     for (const unsigned long type : MADE_UP)
-        if (static_cast<unsigned long>(fs.f_type) == type) return io::ACCESS_DENIED;
-    return 0;
+        if (static_cast<unsigned long>(fs.f_type) == type) return Kind::made_up;
+    return Kind::file;
 }
 #else
-std::uint16_t made_up_refusal(int) { return 0; }
+Kind file_or_made_up(int, std::uint16_t&) { return Kind::file; }
 #endif
+
+Kind kind_of(const struct stat& st) {
+    if (S_ISREG(st.st_mode)) return Kind::file;
+    if (S_ISDIR(st.st_mode)) return Kind::directory;
+    if (S_ISFIFO(st.st_mode)) return Kind::pipe;
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return Kind::device;
+    if (S_ISSOCK(st.st_mode)) return Kind::socket;
+    return Kind::unknown;
+}
+
+// What AT, a descriptor of a look (O_PATH) or of an open, shows, into ST;
+// files of made-up file systems told apart in the plain build only, since
+// the judge owns the adapters' files.
+Kind kind_at(int at, struct stat& st, std::uint16_t& code) {
+    if (fstat(at, &st) != 0) {
+        code = shortage_or(errno, io::ACCESS_DENIED);
+        return Kind::unknown;
+    }
+    const Kind kind = kind_of(st);
+    if (kind == Kind::unknown) code = io::ACCESS_DENIED;
+    if (kind != Kind::file || JUDGE_OWNS_FILES) return kind;
+    return file_or_made_up(at, code);
+}
+
+// A name that leads to nothing, or whose folder part does, is missing; any
+// other failure to look says only that the system cannot tell.
+Kind missing_or_unknown(int e) { return e == ENOENT || e == ENOTDIR ? Kind::missing : Kind::unknown; }
+
+// What NAME leads to, links followed, into LOOK.
+void follow(const char* name, Look& look) {
+#if defined(O_PATH)
+    const int at = ::open(name, O_PATH | O_CLOEXEC);
+    if (at < 0) {
+        look.code = code_from_errno(errno, name);
+        look.what = missing_or_unknown(errno);
+        return;
+    }
+    struct stat st;
+    look.what = kind_at(at, st, look.code);
+    ::close(at);
+#else
+    struct stat st;
+    if (stat(name, &st) != 0) {
+        look.code = code_from_errno(errno, name);
+        look.what = missing_or_unknown(errno);
+        return;
+    }
+    look.what = kind_of(st);
+    if (look.what == Kind::unknown) look.code = io::ACCESS_DENIED;
+#endif
+}
+
+// The look at NAME, with OWN what the name itself shows (not followed).
+Look look_with(const char* name, struct stat& own) {
+    Look look;
+    if (lstat(name, &own) != 0) {
+        look.code = code_from_errno(errno, name);
+        look.what = missing_or_unknown(errno);
+        return look;
+    }
+    look.link = S_ISLNK(own.st_mode);
+    follow(name, look);
+    return look;
+}
 
 // Opens are made with O_NONBLOCK so that a named pipe cannot make them wait;
 // reads and writes afterwards wait as usual.
@@ -204,7 +272,7 @@ StartDirectory start(int argc, char** argv, FaultHandler on_fault) {
     return StartDirectory::given;
 }
 
-bool MSTCHECK_SYSTEM(command_argument)(int i, char (&out)[256]) {
+bool MSTCHECK_SYSTEM(command_argument)(int i, char (&out)[NAME_MAX_BYTES + 1]) {
     const char* text = i < argument_count ? arguments[i] : "";
     std::size_t n = 0;
     for (; n < sizeof out - 1 && text[n] != '\0'; ++n) out[n] = text[n];
@@ -224,6 +292,15 @@ std::FILE* open_stream(const char* name) { return std::fopen(name, "rb"); }
 std::int32_t system_command_argument_count() { return argument_count > 1 ? argument_count - 1 : 0; }
 #endif
 
+Look look(const char* name) {
+    struct stat own;
+    return look_with(name, own);
+}
+
+#if !defined(MSTCHECK_CAPTURE)
+void contestant_output_is(const char*) {}
+#endif
+
 bool MSTCHECK_SYSTEM(file_exists)(const char* name) {
     struct stat st;
     // A look that fails for want of memory says nothing of the name.
@@ -237,9 +314,9 @@ namespace {
 // Code 0 when AT, a look at a name, shows a regular file, and in the plain
 // checker one on a real file system.
 std::uint16_t refusal_of_look(int at, struct stat& st) {
-    if (fstat(at, &st) != 0) return shortage_or(errno, io::ACCESS_DENIED);
-    if (!S_ISREG(st.st_mode)) return io::ACCESS_DENIED;
-    return JUDGE_OWNS_FILES ? 0 : made_up_refusal(at);
+    std::uint16_t code = 0;
+    const Kind kind = kind_at(at, st, code);
+    return kind == Kind::file ? 0 : kind == Kind::unknown ? code : io::ACCESS_DENIED;
 }
 
 // Opens for reading the very file that the look AT shows: its /proc/self/fd
@@ -329,9 +406,9 @@ int open_looked_at(const char* name, struct stat& st, std::uint16_t& code) {
 // input is opened again. The looks are by name, so that the opens take the
 // descriptors they always took.
 struct OneTest {
-    char folder[256] = {};
-    char first[256] = {};
-    char second[256] = {};
+    char folder[NAME_MAX_BYTES + 1] = {};
+    char first[NAME_MAX_BYTES + 1] = {};
+    char second[NAME_MAX_BYTES + 1] = {};
     bool paired = false, first_tried = false, second_tried = false, opening_first = false;
     int first_handle = -1;
     FileIdentity first_identity{}, folder_seen{};
@@ -339,7 +416,7 @@ struct OneTest {
 OneTest one_test;
 
 // The folder part of NAME, "." for none, into FOLDER.
-void folder_of(const char* name, char (&folder)[256]) {
+void folder_of(const char* name, char (&folder)[NAME_MAX_BYTES + 1]) {
     const char* slash = std::strrchr(name, '/');
     if (slash == nullptr) {
         std::strcpy(folder, ".");
@@ -441,7 +518,7 @@ int open_named(const char* name, struct stat& st, std::uint16_t& code) {
 
 void read_as_one_test(const char* first, const char* second) {
     if (JUDGE_OWNS_FILES) return;
-    char second_folder[256];
+    char second_folder[NAME_MAX_BYTES + 1];
     folder_of(first, one_test.folder);
     folder_of(second, second_folder);
     if (std::strcmp(one_test.folder, second_folder) != 0) return;
@@ -481,8 +558,12 @@ namespace {
 // one name that nobody holds. Code 0 when nothing stands there.
 std::uint16_t refusal_of_old_report(const char* name) {
     struct stat st;
-    if (lstat(name, &st) != 0) return errno == ENOENT ? 0 : code_from_errno(errno, name);
-    if (!S_ISREG(st.st_mode) || st.st_nlink > 1 || (st.st_mode & 0222) == 0 || held.holds(identity_of(st)))
+    const Look old = look_with(name, st);
+    // A folder part that is no folder is left to the removal, which says so.
+    if (!old.link && old.what == Kind::missing) return 0;
+    if (!old.link && old.what == Kind::unknown) return old.code;
+    if (old.link || old.what != Kind::file || st.st_nlink > 1 || (st.st_mode & 0222) == 0 ||
+        held.holds(identity_of(st)))
         return io::ACCESS_DENIED;
     // Under another's lock (a checker that reads it as its input): tried on
     // a descriptor of our own. A file this run cannot open for reading

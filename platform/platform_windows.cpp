@@ -255,7 +255,7 @@ Word word;
 WordBytes word_bytes;
 }  // namespace
 
-bool MSTCHECK_SYSTEM(command_argument)(int i, char (&out)[256]) {
+bool MSTCHECK_SYSTEM(command_argument)(int i, char (&out)[NAME_MAX_BYTES + 1]) {
     out[0] = '\0';
     if (!word_at(i, word)) return true;
     const int n = bytes_of(word.units, word.size, word_bytes.bytes, sizeof word_bytes.bytes);
@@ -320,6 +320,10 @@ WideName::WideName(const char* name) {
     for (int k = 0; k < units; ++k)
         if (units_[k] == L'/') units_[k] = L'\\';
 }
+
+#if !defined(MSTCHECK_CAPTURE)
+void contestant_output_is(const char*) {}
+#endif
 
 bool MSTCHECK_SYSTEM(file_exists)(const char* name) {
     const DWORD attributes = GetFileAttributesW(WideName(name).get());
@@ -406,31 +410,78 @@ Handle refuse(HANDLE h, std::uint16_t refusal, std::uint16_t& code) {
 
 namespace {
 
-// Whether NAME may be opened to be read, from what the system says of the
-// name without opening it: a device (CON, NUL, COM1, also as the last part
-// of a path, where its full name is \\.\NAME) or a directory is refused
-// before it is opened.
-bool looks_readable(const WideName& name, std::uint16_t& code) {
+// A device (CON, NUL, COM1, also as the last part of a path, where its full
+// name is \\.\NAME), told from the name alone.
+bool names_a_device(const WideName& name) {
     static WCHAR full[WIDE_NAME_UNITS];
     const DWORD size = GetFullPathNameW(name.get(), WIDE_NAME_UNITS, full, nullptr);
-    if (size >= 4 && size < WIDE_NAME_UNITS && full[0] == L'\\' && full[1] == L'\\' && full[2] == L'.' &&
-        full[3] == L'\\') {
-        code = io::ACCESS_DENIED;
-        return false;
+    return size >= 4 && size < WIDE_NAME_UNITS && full[0] == L'\\' && full[1] == L'\\' && full[2] == L'.' &&
+           full[3] == L'\\';
+}
+
+Kind kind_of(DWORD attributes) {
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return Kind::directory;
+    if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) return Kind::device;
+    return Kind::file;
+}
+
+void failed_look(DWORD error, Look& look) {
+    look.code = code_from_error(error);
+    look.what = look.code == io::FILE_NOT_FOUND || look.code == io::PATH_NOT_FOUND ? Kind::missing : Kind::unknown;
+}
+
+// What a reparse point leads to, through a handle that asks for no access
+// and so opens no device and waits for no pipe's writer.
+void follow(const WideName& name, Look& look) {
+    const HANDLE h = CreateFileW(name.get(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return failed_look(GetLastError(), look);
+    BY_HANDLE_FILE_INFORMATION info;
+    const DWORD type = GetFileType(h);
+    if (type == FILE_TYPE_PIPE)
+        look.what = Kind::pipe;
+    else if (type == FILE_TYPE_CHAR)
+        look.what = Kind::device;
+    else if (GetFileInformationByHandle(h, &info))
+        look.what = kind_of(info.dwFileAttributes);
+    else
+        failed_look(GetLastError(), look);
+    CloseHandle(h);
+}
+
+Look look_at(const WideName& name) {
+    Look look;
+    if (names_a_device(name)) {
+        look.what = Kind::device;
+        return look;
     }
     const DWORD attributes = GetFileAttributesW(name.get());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-        code = last_error_code();
-        return false;
+        failed_look(GetLastError(), look);
+        return look;
     }
-    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
-        code = io::ACCESS_DENIED;
-        return false;
-    }
-    return true;
+    look.link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    if (look.link)
+        follow(name, look);
+    else
+        look.what = kind_of(attributes);
+    return look;
+}
+
+// Whether NAME may be opened to be read, from what the system says of the
+// name without opening it: a device or a directory is refused before it is
+// opened.
+bool looks_readable(const WideName& name, std::uint16_t& code) {
+    const Look look = look_at(name);
+    code = look.what == Kind::file                                    ? 0
+           : look.what == Kind::missing || look.what == Kind::unknown ? look.code
+                                                                      : io::ACCESS_DENIED;
+    return code == 0;
 }
 
 }  // namespace
+
+Look look(const char* name) { return look_at(WideName(name)); }
 
 // Windows renames one name at a time: a test folder's files are replaced
 // one by one.
@@ -447,8 +498,8 @@ Handle MSTCHECK_SYSTEM(open_for_reading)(const char* name, std::uint16_t& code) 
     // delete of its name, never with a writer: a jury that replaces the
     // test meanwhile takes the name, and this handle reads the old file to
     // its end. A judge may keep its own handles open with any rights.
-    constexpr DWORD SHARING = JUDGE_OWNS_FILES ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE
-                                               : FILE_SHARE_READ | FILE_SHARE_DELETE;
+    constexpr DWORD SHARING =
+        JUDGE_OWNS_FILES ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE : FILE_SHARE_READ | FILE_SHARE_DELETE;
     const HANDLE h = CreateFileW(system_name.get(), GENERIC_READ, SHARING, &inheritable, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
@@ -489,11 +540,13 @@ bool refuses_replacement(const WideName& name) {
     const HANDLE h = CreateFileW(name.get(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
-    constexpr DWORD KEPT = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY;
+    const Look old = look_at(name);
     BY_HANDLE_FILE_INFORMATION info;
     FileIdentity identity;
-    const bool refused = !GetFileInformationByHandle(h, &info) || (info.dwFileAttributes & KEPT) != 0 ||
-                         info.nNumberOfLinks > 1 || (identity_of(h, identity) && held.holds(identity));
+    const bool refused = old.link || (old.what != Kind::file && old.what != Kind::unknown) ||
+                         !GetFileInformationByHandle(h, &info) ||
+                         (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 || info.nNumberOfLinks > 1 ||
+                         (identity_of(h, identity) && held.holds(identity));
     CloseHandle(h);
     return refused;
 }
@@ -693,9 +746,9 @@ bool keep_beside(const char* name, char (&kept)[REPLACEMENT_NAME_BYTES], std::ui
 }
 
 bool rename_over(const char* from, const char* to, std::uint16_t& code) {
-    const HANDLE h = CreateFileW(WideName(from).get(), DELETE | SYNCHRONIZE,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const HANDLE h =
+        CreateFileW(WideName(from).get(), DELETE | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         code = last_error_code();
         return false;

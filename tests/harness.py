@@ -9,6 +9,7 @@ unless the case's expect says "fixture: none". A folder that holds a file
 "roles" instead is a table of cases (cases_in): each of its rows a kind of
 file that is none to judge, given as each of the three files in turn.
 """
+import argparse
 import ast
 import codecs
 import glob
@@ -17,6 +18,7 @@ import os
 import re
 import stat
 import subprocess
+import tempfile
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 FIXTURE = os.path.join(TOP, "tests", "e2e", "fixture")
@@ -380,3 +382,35 @@ class Tally:
         if self.failed:
             return 1
         return SKIP_STATUS if self.skipped and not self.passed else 0
+
+
+def run_rows_beside_the_jury(doc, rows, tools_of, prefix, add_options=None, skip_reason=None):
+    """The main of a table of ROWS that run the checker beside the jury's
+    tools: the options --binary, --jury and --generator (and those that
+    ADD_OPTIONS adds to the parser), then the rows to run, all by default.
+    Each row runs in a scratch folder of its own, inside one named PREFIX...,
+    with the tools that TOOLS_OF(options, scratch) gives; a row that gives
+    None could not run here and is skipped for SKIP_REASON. Gives the
+    status."""
+    parser = argparse.ArgumentParser(description=doc.splitlines()[0])
+    parser.add_argument("--binary", required=True, help="the checker")
+    parser.add_argument("--jury", required=True, help="mstjury")
+    parser.add_argument("--generator", required=True, help="mstgen")
+    if add_options is not None:
+        add_options(parser)
+    parser.add_argument("rows", nargs="*", help="rows to run (default: all)")
+    options = parser.parse_args()
+    unknown = [r for r in options.rows if r not in rows]
+    if unknown:
+        parser.error("unknown rows: %s" % " ".join(unknown))
+    tally = Tally()
+    with tempfile.TemporaryDirectory(prefix=prefix) as scratch:
+        tools = tools_of(options, scratch)
+        for name in options.rows or rows:
+            with tempfile.TemporaryDirectory(dir=scratch) as row_scratch:
+                problems = rows[name](tools, row_scratch)
+                if problems is None:
+                    tally.skip(name, skip_reason or "it cannot run here")
+                else:
+                    tally.record(name, problems)
+    return tally.finish()

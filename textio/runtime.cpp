@@ -65,7 +65,7 @@ namespace {
 constexpr std::uint16_t RANGE_ERROR = 201;
 constexpr std::uint16_t OVERFLOW_ERROR = 215;
 constexpr std::uint16_t OUT_OF_MEMORY_ERROR = 203;
-constexpr std::int32_t LINE_MAX_BYTES = 512;
+constexpr std::int32_t LINE_MAX_BYTES = STOP_LINE_MAX_BYTES;
 constexpr char OUT_OF_MEMORY_TEXT[] = "Out of memory";
 
 struct ErrorKind {
@@ -184,26 +184,38 @@ void describe(std::uint16_t number, const char*& kind, Line& message) {
     message.padded_decimal(number);
 }
 
-Stop stop = {nullptr, 0};
+Stop stop = {};
+
+// The line sent, and kept in the stop as well.
+void send_kept(Line& line) {
+    if (stop.line_count < STOP_LINES_MAX) {
+        StopLine& kept = stop.lines[stop.line_count++];
+        std::memcpy(kept.bytes, line.bytes(), static_cast<std::size_t>(line.size()));
+        kept.size = line.size();
+    }
+    line.send();
+}
 
 [[noreturn]] void write_diagnostic(const char* kind, std::uint16_t number, const Line& message, const Positions& at) {
-    stop = {kind, number};
+    stop.kind = kind;
+    stop.number = number;
+    stop.line_count = 0;
     Line line;
     line.text("An unhandled exception occurred at $");
     line.hex(platform::code_position(at.origin));
     line.text(" :");
-    line.send();
+    send_kept(line);
     line.text(kind);
     line.text(" : ");
     line.text(message.bytes(), message.size());
-    line.send();
+    send_kept(line);
     line.text("  $");
     line.hex(platform::code_position(at.origin));
-    line.send();
+    send_kept(line);
     if (at.call_count == 1) {
         line.text("  $");
         line.hex(platform::code_position(at.call));
-        line.send();
+        send_kept(line);
     }
     line.send();
     halt(FATAL_STATUS);
@@ -260,6 +272,9 @@ const Stop* stop_given() { return stop.kind != nullptr ? &stop : nullptr; }
     write_diagnostic(kind, 0, message, at);
 }
 
+// The reader's copy of a name holds whatever name the platform takes.
+static_assert(NAME_MAX_BYTES == platform::NAME_MAX_BYTES);
+
 [[gnu::noinline]] void stop_long_name(std::int32_t argument, const void* caller) {
     const Positions at{__builtin_return_address(0), caller, 1};
     report_pending_first(at);
@@ -270,7 +285,9 @@ const Stop* stop_given() { return stop.kind != nullptr ? &stop : nullptr; }
     const char digit = static_cast<char>('0' + argument % 10);
     message.text(": argument ");
     message.text(&digit, 1);
-    message.text(" is longer than 255 bytes");
+    message.text(" is longer than ");
+    message.padded_decimal(platform::NAME_MAX_BYTES);
+    message.text(" bytes");
     write_diagnostic(kind, platform::io::PATH_NOT_FOUND, message, at);
 }
 

@@ -14,10 +14,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/platform.h"
+
 namespace textio {
 
 inline constexpr std::int32_t FATAL_STATUS = 217;
-inline constexpr std::int32_t ARGUMENT_MAX_BYTES = 255;
+inline constexpr std::int32_t ARGUMENT_MAX_BYTES = platform::NAME_MAX_BYTES;
 
 // First thing in main: keeps the command line, turns processor faults into
 // the fatal diagnostic, and takes the test switches. A process that wine
@@ -69,10 +71,20 @@ inline constexpr char UNKNOWN_KIND[] = "Exception";
 // The fatal stop that the run ended in, for an adapter that tells a jury
 // what it means: its kind and its error number (an I/O code of platform.h
 // for IN_OUT_KIND, and for OUT_OF_MEMORY_KIND when a file's open lacked
-// memory; 0 for a conversion, which has none). Null before a stop.
+// memory; 0 for a conversion, which has none), and the lines of its
+// diagnostic as they were written, without their CR LF: where the stop was
+// made, the kind and the message, then the stack lines. Null before a stop.
+inline constexpr std::int32_t STOP_LINES_MAX = 4;
+inline constexpr std::int32_t STOP_LINE_MAX_BYTES = 512;
+struct StopLine {
+    char bytes[STOP_LINE_MAX_BYTES];
+    std::int32_t size;
+};
 struct Stop {
     const char* kind;
     std::uint16_t number;
+    StopLine lines[STOP_LINES_MAX];
+    std::int32_t line_count;
 };
 const Stop* stop_given();
 

@@ -28,9 +28,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <random>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -132,7 +132,8 @@ constexpr Layout FORMAT_2025_09{"output_validator", "statement", true, true};
 // The test's reason to stay out of a package: validate's verdict, or what
 // the input validator rejects.
 Refusal refusal(const Test& t, const Layout& layout) {
-    if (t.input.size() > 255 || t.answer.size() > 255) return {2, "a file name longer than 255 bytes", {}};
+    constexpr auto NAME_MAX = static_cast<std::size_t>(platform::NAME_MAX_BYTES);
+    if (t.input.size() > NAME_MAX || t.answer.size() > NAME_MAX) return {2, "a file name longer than 255 bytes", {}};
     Outcome outcome = judge_test(t.input.c_str(), t.answer.c_str());
     if (outcome.status != 0) return {outcome.status, outcome.verdict, std::move(outcome.lines)};
     std::FILE* in = platform::open_stream(t.input.c_str());
@@ -268,7 +269,8 @@ bool write_validators(PackageWriter& out, const Layout& layout) {
            out.file(checker / "mstcheck-kattis.cpp",
                     {reinterpret_cast<const char*>(embedded::KATTIS_ADAPTER), embedded::KATTIS_ADAPTER_SIZE}) &&
            out.file(checker / "build", BUILD_SCRIPT, true) && out.folder("input_validators") &&
-           out.folder("input_validators/mstjury") && out.file("input_validators/mstjury/input_validator.cpp", validator);
+           out.folder("input_validators/mstjury") &&
+           out.file("input_validators/mstjury/input_validator.cpp", validator);
 }
 
 // A checker test: a drawn task, its minimum tree as the answer, and an

@@ -22,14 +22,12 @@ running in the run directory that keeps changing what stands under the name
 
 The status is 1 when a row failed, else 0.
 """
-import argparse
 import fcntl
 import multiprocessing
 import os
 import stat
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import harness  # noqa: E402
@@ -288,22 +286,7 @@ ROWS = {
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--binary", required=True, help="the checker")
-    parser.add_argument("--jury", required=True, help="mstjury")
-    parser.add_argument("--generator", required=True, help="mstgen")
-    parser.add_argument("rows", nargs="*", help="rows to run (default: all)")
-    options = parser.parse_args()
-    unknown = [r for r in options.rows if r not in ROWS]
-    if unknown:
-        parser.error("unknown rows: %s" % " ".join(unknown))
-    tally = harness.Tally()
-    with tempfile.TemporaryDirectory(prefix="mstcheck-concurrent-") as scratch:
-        tools = Tools(options, scratch)
-        for name in options.rows or ROWS:
-            with tempfile.TemporaryDirectory(dir=scratch) as row_scratch:
-                tally.record(name, ROWS[name](tools, row_scratch))
-    return tally.finish()
+    return harness.run_rows_beside_the_jury(__doc__, ROWS, Tools, "mstcheck-concurrent-")
 
 
 if __name__ == "__main__":

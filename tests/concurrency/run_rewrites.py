@@ -53,13 +53,11 @@ for the same with the other row.
 
 The status is 1 when a row failed, 77 when every row was skipped, else 0.
 """
-import argparse
 import errno
 import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 
@@ -483,29 +481,15 @@ ROWS = {
 }
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--binary", required=True, help="the checker")
-    parser.add_argument("--jury", required=True, help="mstjury")
-    parser.add_argument("--generator", required=True, help="mstgen")
+def shell_redirect_option(parser):
     parser.add_argument("--shell-redirect", action="store_true",
                         help="rewrite the answer in place, with a shell redirect")
-    parser.add_argument("rows", nargs="*", help="rows to run (default: all)")
-    options = parser.parse_args()
-    unknown = [r for r in options.rows if r not in ROWS]
-    if unknown:
-        parser.error("unknown rows: %s" % " ".join(unknown))
-    tools = Tools(options)
-    tally = harness.Tally()
-    with tempfile.TemporaryDirectory(prefix="mstcheck-rewrites-") as scratch:
-        for name in options.rows or ROWS:
-            with tempfile.TemporaryDirectory(dir=scratch) as row_scratch:
-                problems = ROWS[name](tools, row_scratch)
-                if problems is None:
-                    tally.skip(name, "no strace, or no seccomp filter here")
-                else:
-                    tally.record(name, problems)
-    return tally.finish()
+
+
+def main():
+    return harness.run_rows_beside_the_jury(__doc__, ROWS, lambda options, scratch: Tools(options),
+                                            "mstcheck-rewrites-", shell_redirect_option,
+                                            "no strace, or no seccomp filter here")
 
 
 if __name__ == "__main__":

@@ -1,8 +1,8 @@
 // The memory of the edge table and of the jury's blocks. A table is taken
-// as its writes reach it, with no thread beside them; one of 2 MiB and more
-// is a block. A block starts on a huge-page boundary, is asked for huge
-// pages, and holds no more address space than its bytes, also where an
-// address-space limit leaves no room to align it.
+// zeroed as its writes reach it, with no thread beside them. A block holds
+// no more address space than its bytes, also where an address-space limit
+// leaves no room to align it. Where blocks lie and which pages they are
+// asked for is tuning, which bench-table-memory checks.
 #include <errno.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,29 +27,6 @@ namespace {
 constexpr std::size_t PAGE = 4096;
 constexpr std::size_t LARGEST_TABLE_BYTES = std::size_t{8386561} * 8;
 
-// Whether the mapping that holds ADDRESS is marked for huge pages ("hg"
-// among its VmFlags in /proc/self/smaps).
-bool marked_for_huge_pages(const void* address) {
-    const auto at = reinterpret_cast<std::uintptr_t>(address);
-    std::ifstream smaps("/proc/self/smaps");
-    std::string line;
-    bool inside = false;
-    while (std::getline(smaps, line)) {
-        std::uintptr_t start = 0, end = 0;
-        char dash = 0;
-        std::istringstream range(line);
-        if (range >> std::hex >> start >> dash >> end && dash == '-' && line.find(' ') != std::string::npos &&
-            line.find(':') > line.find(' ')) {
-            inside = start <= at && at < end;
-        } else if (inside && line.rfind("VmFlags:", 0) == 0) {
-            return (line + " ").find(" hg ") != std::string::npos;
-        }
-    }
-    return false;
-}
-
-bool kernel_has_huge_pages() { return access("/sys/kernel/mm/transparent_hugepage/enabled", F_OK) == 0; }
-
 std::size_t threads_of_this_process() {
     std::size_t n = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
@@ -58,16 +34,13 @@ std::size_t threads_of_this_process() {
 }
 
 // Run in a process of its own, so that no thread of the test framework
-// counts: exits 0 when the largest table is zero, on a huge-page boundary,
-// marked for huge pages where the kernel has them, with no page of it
+// counts: exits 0 when the largest table is zero, with no page of it
 // resident before its writes and no thread started for it.
 [[noreturn]] void take_largest_table() {
     const std::size_t threads = threads_of_this_process();
     auto* const table = static_cast<unsigned char*>(textio::take_table(LARGEST_TABLE_BYTES));
     if (table == nullptr) std::_Exit(2);
     if (threads_of_this_process() != threads) std::_Exit(7);
-    if (reinterpret_cast<std::uintptr_t>(table) % platform::HUGE_PAGE_BYTES != 0) std::_Exit(3);
-    if (kernel_has_huge_pages() && !marked_for_huge_pages(table + LARGEST_TABLE_BYTES / 2)) std::_Exit(4);
     unsigned char resident[1];
     if (mincore(table + LARGEST_TABLE_BYTES / 2 / PAGE * PAGE, PAGE, resident) != 0 || (resident[0] & 1) != 0)
         std::_Exit(5);
@@ -81,23 +54,11 @@ TEST(TableMemoryDeathTest, LargestTableIsABlockTakenAsItIsWritten) {
     EXPECT_EXIT(take_largest_table(), testing::ExitedWithCode(0), "");
 }
 
-TEST(TableMemory, BlockSizeIsWholeHugePagesFromTwoMebibytesOn) {
-    constexpr std::size_t HUGE_PAGE = platform::HUGE_PAGE_BYTES;
-    EXPECT_EQ(textio::table_bytes(24), 24u);
-    EXPECT_EQ(textio::table_bytes(HUGE_PAGE - 8), HUGE_PAGE - 8);
-    EXPECT_EQ(textio::table_bytes(HUGE_PAGE), HUGE_PAGE);
-    EXPECT_EQ(textio::table_bytes(HUGE_PAGE + 8), 2 * HUGE_PAGE);
-    EXPECT_EQ(textio::table_bytes(LARGEST_TABLE_BYTES), 32 * HUGE_PAGE);
-}
-
 // A table below a huge page takes only its own pages: no block, no room.
 TEST(TableMemory, SmallTableIsNoBlock) {
     auto* const table = static_cast<unsigned char*>(textio::take_table(3 * 8));
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table[0] | table[23], 0);
-    if (kernel_has_huge_pages()) {
-        EXPECT_FALSE(marked_for_huge_pages(table));
-    }
     munmap(table, 3 * 8);
 }
 
@@ -109,16 +70,12 @@ bool mapped(const void* address, std::size_t size) {
     return !(mincore(const_cast<void*>(address), size, vector.data()) != 0 && errno == ENOMEM);
 }
 
-TEST(BlockMemory, StartsOnAHugePageAndHoldsNothingBeyondItsBytes) {
+TEST(BlockMemory, HoldsNothingBeyondItsBytes) {
     constexpr std::size_t SIZE = 2 * HUGE;
     auto* const block = static_cast<unsigned char*>(platform::block_memory(SIZE));
     ASSERT_NE(block, nullptr);
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % HUGE, 0u);
     // The room taken to slide the block behind its end is given back.
     EXPECT_FALSE(mapped(block + SIZE, PAGE));
-    if (kernel_has_huge_pages()) {
-        EXPECT_TRUE(marked_for_huge_pages(block + SIZE / 2));
-    }
     std::size_t nonzero = 0;
     for (std::size_t i = 0; i < SIZE; ++i) nonzero += block[i] != 0;
     EXPECT_EQ(nonzero, 0u);

@@ -7,6 +7,7 @@
 // the bytes hold, and the line each traced place names the line that the
 // bytes before it make. The in-place edge line is held to its plain twin
 // the same way, by each of the checker's steps.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -98,6 +99,26 @@ protected:
         textio::open_for_reading(second, write("traced", data).c_str());
         ASSERT_EQ(textio::io_error, 0);
     }
+
+    // START, text and a line end, then SOURCE, as both readers meet them on
+    // a smaller buffer: one that ends before SOURCE's byte K, read already;
+    // SOURCE alone for K < 0. The bytes behind it come from the files. The in-place
+    // reads know the buffer's end by its sentinel alone, so this buffer is
+    // theirs as the full one is, and a placement skips no megabyte of text.
+    void open_both_placed(const std::string& source, std::int64_t k, const std::string& start) {
+        if (k < 0) return open_both(source);
+        const std::string first = start + std::string(SHORT_LINE_TEXT_BYTES, 'x') + "\n";
+        open_both(source.substr(static_cast<std::size_t>(k)));
+        const std::string read = first + source.substr(0, static_cast<std::size_t>(k));
+        for (textio::TextFile* f : {&file, &second}) {
+            std::copy(read.begin(), read.end(), f->buffer);
+            f->end = static_cast<std::int32_t>(read.size());
+            f->buffer[f->end] = 26;  // the sentinel behind the data
+            f->position = 0;
+            f->buffer_offset = 0;
+        }
+    }
+    static constexpr std::size_t SHORT_LINE_TEXT_BYTES = 40;
 
     void close_both() {
         textio::close(file);
@@ -205,9 +226,8 @@ void TracedReads::expect_in_place_lines_are_their_plain_twins() {
     for (const std::string& source : SOURCES) {
         for (std::int64_t k = -1; k <= static_cast<std::int64_t>(source.size()); ++k) {
             // An edge line with text behind its numbers fills the buffer.
-            const std::string data = Placed(source, k, "1 1 1 ").data;
             SCOPED_TRACE(testing::Message() << "source " << testing::PrintToString(source) << ", k " << k);
-            open_both(data);
+            open_both_placed(source, k, "1 1 1 ");
             jury::TracedReader twin(file);
             jury::TracedReader traced(second);
             for (int line = 0; line < 7; ++line) {

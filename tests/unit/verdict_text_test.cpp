@@ -132,19 +132,6 @@ TEST_P(VerdictLineBytes, AreTheCodePagesBytes) {
     EXPECT_EQ(bytes_of(checker::VerdictLine(GetParam().verdict)), GetParam().expected);
 }
 
-// The line keeps the verdict it was written from: what an adapter is given.
-TEST_P(VerdictLineBytes, KeepTheirVerdict) {
-    const checker::Verdict& made = GetParam().verdict;
-    const checker::VerdictLine line(made);
-    const checker::Verdict& kept = line.verdict();
-    EXPECT_EQ(kept.kind, made.kind);
-    EXPECT_EQ(kept.points, made.points);
-    for (std::int32_t i = 0; i < checker::VERDICT_NUMBERS_MAX; ++i) {
-        EXPECT_EQ(kept.numbers[i].negative, made.numbers[i].negative);
-        EXPECT_EQ(kept.numbers[i].magnitude, made.numbers[i].magnitude);
-    }
-}
-
 INSTANTIATE_TEST_SUITE_P(Lines, VerdictLineBytes, testing::ValuesIn(LINES),
                          [](const testing::TestParamInfo<LineRow>& info) { return std::string(info.param.name); });
 

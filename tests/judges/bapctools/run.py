@@ -33,7 +33,7 @@ PYTHON = "/usr/bin/python3"  # Debian's, with Debian's packages
 MODULES = ("ruamel.yaml", "colorama", "dateutil", "requests", "pygments", "argcomplete", "yaml")
 DEBIAN = ("python3-ruamel.yaml python3-colorama python3-dateutil python3-requests python3-pygments "
           "python3-argcomplete python3-typing-extensions python3-yaml pypy3 g++")
-SHIMS = os.path.join(sources.SHARED, "bapctools-shims")
+SHIMS = os.path.join(sources.FOLDER, "bapctools-shims")
 FIXTURES = os.path.join(os.path.dirname(os.path.dirname(HERE)), "jury", "stress")
 SUBMISSIONS = {"accepted": ["kruskal.cpp"], "wrong_answer": ["text_costs.cpp", "no_union_find.cpp"]}
 TESTS = {
