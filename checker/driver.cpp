@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "checker/graph.h"
 #include "checker/report.h"
 #include "checker/state.h"
+#include "checker/streaming.h"
 #include "checker/verify.h"
 #include "platform/platform.h"
 #include "textio/number.h"
