@@ -24,8 +24,7 @@ struct State {
     char OUTPUT[textio::NAME_MAX_BYTES + 1];
     char ANSWER[textio::NAME_MAX_BYTES + 1];
     // For the tests and the benchmark only, never for judging: the run takes
-    // the table pass. Set from the environment at the start of a run,
-    // MSTCHECK_TABLE_PASS=1.
+    // the table pass, MSTCHECK_TABLE_PASS=1 (textio::take_test_switches).
     bool table_pass_forced;
 
     // The task (graph.cpp, streaming.cpp): the table pass's edge table E, entries
