@@ -42,8 +42,9 @@ void take_edge_table() {
 
 // The edge lines 1 .. LAST of F0; the reader and the line index live in
 // registers. E comes as TABLE, in a register too: the reader's calls could
-// change E as far as the compiler knows.
-void read_edge_lines(EDGE* const table, const std::int32_t last) {
+// change E as far as the compiler knows. Each loop is a function of its own:
+// inlined with its twin into read_edge_table, it ran 3% slower (bench/run).
+[[gnu::noinline]] void read_edge_lines(EDGE* const table, const std::int32_t last) {
     textio::LineOfThreeReader lines(state.F0);
     std::int32_t k = 1;
     while (k <= last && !store_edge_line(table, k, lines.next(), lines)) ++k;
@@ -52,7 +53,7 @@ void read_edge_lines(EDGE* const table, const std::int32_t last) {
 #if MSTCHECK_SSE2_LINES
 // The same loop by the SSE2 step. Only code built for SSE2 can inline that
 // step, so the loop has this copy of its own.
-[[MSTCHECK_SSE2_TARGET]] void read_edge_lines_sse2(EDGE* const table, const std::int32_t last) {
+[[gnu::noinline, MSTCHECK_SSE2_TARGET]] void read_edge_lines_sse2(EDGE* const table, const std::int32_t last) {
     textio::LineOfThreeReader lines(state.F0);
     std::int32_t k = 1;
     while (k <= last && !store_edge_line(table, k, lines.next_sse2(), lines)) ++k;
