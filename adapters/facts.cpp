@@ -1,6 +1,7 @@
 #include "adapters/facts.h"
 
 #include "checker/driver.h"
+#include "checker/graph.h"
 #include "checker/state.h"
 #include "checker/tree_paths.h"
 #include "textio/runtime.h"

@@ -1,10 +1,8 @@
 #include "checker/driver.h"
 
-#include <cstdlib>
-
-#include "checker/graph.h"
 #include "checker/report.h"
 #include "checker/state.h"
+#include "checker/streaming.h"
 #include "checker/verify.h"
 #include "platform/platform.h"
 #include "textio/number.h"
@@ -34,10 +32,8 @@ constexpr std::int32_t PTS_MAX = 32767;
 }  // namespace
 
 void run() {
-    const char* const table_pass = std::getenv("MSTCHECK_TABLE_PASS");
     // A pass run in process keeps the whole task: its caller reads the edges.
-    state.table_pass_forced =
-        (table_pass != nullptr && table_pass[0] == '1' && table_pass[1] == '\0') || textio::in_process_pass != nullptr;
+    state.table_pass_forced = textio::table_pass_asked || textio::in_process_pass != nullptr;
     char argument[textio::ARGUMENT_MAX_BYTES + 1];
     textio::command_argument(1, argument);
     const std::int32_t points = textio::integer_from_argument(argument);

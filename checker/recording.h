@@ -18,7 +18,7 @@
 
 #include <cstdint>
 
-#include "checker/graph.h"
+#include "checker/task.h"
 #include "textio/textfile.h"
 
 namespace checker {

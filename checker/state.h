@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "checker/graph.h"
 #include "checker/recording.h"
 #include "checker/reference_tree.h"
+#include "checker/task.h"
 #include "checker/verdicts.h"
 #include "textio/textfile.h"
 
@@ -24,11 +24,10 @@ struct State {
     char OUTPUT[textio::NAME_MAX_BYTES + 1];
     char ANSWER[textio::NAME_MAX_BYTES + 1];
     // For the tests and the benchmark only, never for judging: the run takes
-    // the table pass. Set from the environment at the start of a run,
-    // MSTCHECK_TABLE_PASS=1.
+    // the table pass, MSTCHECK_TABLE_PASS=1 (textio::take_test_switches).
     bool table_pass_forced;
 
-    // The task (graph.cpp, graph.h): the table pass's edge table E, entries
+    // The task (graph.cpp, streaming.cpp): the table pass's edge table E, entries
     // 0 .. E_LAST, null when the streaming pass read the task.
     EDGE* E;
     std::int32_t E_LAST;
@@ -37,7 +36,7 @@ struct State {
     std::uint64_t W0;  // reference cost
     std::int32_t kept_count;
     // The streaming pass's bit for each entry of E when the contestant
-    // output lists more than its record holds (graph.cpp), else null.
+    // output lists more than its record holds (streaming.cpp), else null.
     std::uint8_t* listing_stops;
     std::size_t listing_stops_bytes;
     bool any_listing_stops;  // a bit of them is set
@@ -65,7 +64,7 @@ struct State {
     // The reference answer's numbers as the judging read them, 0 from where
     // its data ends, for NV up to NV_MAX (graph.cpp).
     std::int32_t reference_numbers[NV_MAX - 1];
-    // The lines the streaming pass keeps (graph.cpp): their numbers,
+    // The lines the streaming pass keeps (streaming.cpp): their numbers,
     // ascending and each once by the time the edge lines are read, followed
     // by a number that no line has; and each line's entry, all zero until
     // the reading reaches the line.

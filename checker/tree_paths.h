@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "checker/graph.h"
+#include "checker/task.h"
 
 namespace checker {
 

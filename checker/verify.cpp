@@ -1,8 +1,10 @@
 #include "checker/verify.h"
 
+#include "checker/graph.h"
 #include "checker/reference_fault.h"
 #include "checker/report.h"
 #include "checker/state.h"
+#include "checker/streaming.h"
 #include "textio/runtime.h"
 
 namespace checker {
@@ -153,22 +155,6 @@ void judge_reference() {
 }
 
 }  // namespace
-
-// The calls of read_listed_edges up to the checks that need the edges: they
-// end at a listing that gives a verdict (a read error, a number that is no
-// edge), or at the end of the list; the listings in between are kept as
-// lines. False when more than LISTINGS_MAX follow: the judging reads on from
-// the end of the record, the number that the last end-of-data test found,
-// and judges each later listing by the bits that the streaming pass marks.
-bool read_listings_ahead() {
-    for (std::int32_t listed = 0;; ++listed) {
-        if (state.output_calls.at_end_of_data_ahead(state.F1)) return true;
-        if (listed == LISTINGS_MAX) return false;
-        const std::int32_t k = state.output_calls.read_signed_ahead(state.F1);
-        if (textio::take_io_error() != 0 || k <= 0 || k > state.NE) return true;
-        keep_line(k);
-    }
-}
 
 void verify_output() {
     mark_points_untouched();

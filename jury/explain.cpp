@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "checker/driver.h"
+#include "checker/graph.h"
 #include "checker/reference_fault.h"
 #include "checker/state.h"
 #include "checker/tree_paths.h"

@@ -316,6 +316,7 @@ namespace {
 }  // namespace
 
 fast::Step fast::step_limit = fast::Step::avx2;
+bool table_pass_asked = false;
 
 namespace {
 
@@ -333,6 +334,7 @@ void take_test_switches() {
         fast::step_limit = fast::Step::sse2;
     else
         fast::step_limit = fast::Step::avx2;
+    table_pass_asked = test_switch_is("MSTCHECK_TABLE_PASS", "1");
 }
 
 [[gnu::noinline]] void start(int argc, char** argv) {

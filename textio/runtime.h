@@ -26,12 +26,16 @@ inline constexpr std::int32_t ARGUMENT_MAX_BYTES = platform::NAME_MAX_BYTES;
 // started in its fallback directory (platform.h) ends here in the fatal
 // stop EInOutError, before it opens or creates anything.
 void start(int argc, char** argv);
-// For the tests only, never for judging: the switch a run takes from its
-// environment, MSTCHECK_STEP=scalar|sse2|avx2 (MSTCHECK_SCALAR_STEP=1 is
-// scalar), the highest implementation of the steps it may take
-// (fast_paths.h). The jury tool, which has no start of textio's, takes
-// it itself.
+// For the tests and the benchmark only, never for judging: the switches a
+// run takes from its environment, all of them here. MSTCHECK_STEP=scalar|
+// sse2|avx2 (MSTCHECK_SCALAR_STEP=1 is scalar), the highest implementation
+// of the steps it may take (fast_paths.h); MSTCHECK_TABLE_PASS=1, the
+// checker's table pass taken where its streaming pass would be
+// (checker/graph.h). The jury tool, which has no start of textio's, and a
+// harness that changes them between passes take them themselves.
 void take_test_switches();
+// Set by MSTCHECK_TABLE_PASS=1.
+extern bool table_pass_asked;
 
 // Argument I (1-based), cut to 255 bytes; an argument that is not there is
 // empty. False when it was cut.

@@ -460,6 +460,7 @@ Outcome judge(const std::vector<std::string_view>& parts, bool table_pass) {
         setenv("MSTCHECK_TABLE_PASS", "1", 1);
     else
         unsetenv("MSTCHECK_TABLE_PASS");
+    textio::take_test_switches();
     if (setjmp(run_end) == 0) checker::run();
     close_files_left_open();
     for (const int fd : held) close(fd);
