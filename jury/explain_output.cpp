@@ -66,13 +66,15 @@ std::string explanation_json(const Explanation& e) {
     j += ",\"reference_cost\":" + json_number(e.reference_cost);
     j += ",\"listed_cost\":" + json_number(e.listed_cost);
     if (e.exchange) j += ",\"exchange\":" + json_exchange(*e.exchange);
-    if (!e.cycle.empty()) j += ",\"cycle\":" + json_list(e.cycle, [](const FactEdge& f) { return std::to_string(f.k); });
+    if (!e.cycle.empty())
+        j += ",\"cycle\":" + json_list(e.cycle, [](const FactEdge& f) { return std::to_string(f.k); });
     if (e.groups.size() > 1)
-        j += ",\"groups\":" + json_list(e.groups, [&](const std::vector<std::int32_t>& g) { return json_list(g, number); });
+        j += ",\"groups\":" +
+             json_list(e.groups, [&](const std::vector<std::int32_t>& g) { return json_list(g, number); });
     if (e.cheapest_between_groups) j += ",\"cheapest_between_groups\":" + json_edge(*e.cheapest_between_groups);
     if (e.token) {
-        j += ",\"token\":{\"listing\":" + std::to_string(e.token->number) + ",\"text\":" +
-             (e.token->shown.empty() ? std::string("null") : json_string(e.token->shown)) +
+        j += ",\"token\":{\"listing\":" + std::to_string(e.token->number) +
+             ",\"text\":" + (e.token->shown.empty() ? std::string("null") : json_string(e.token->shown)) +
              ",\"line\":" + std::to_string(e.token->line) + ",\"offset\":" + std::to_string(e.token->offset) + "}";
     }
     if (!e.reference_fault.empty()) j += ",\"reference_fault\":" + json_string(e.reference_fault);

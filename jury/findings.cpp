@@ -169,15 +169,13 @@ namespace {
 // edge lines there are) stands on its own.
 bool follows_a_stop(Kind k) {
     switch (k) {
-    case Kind::point_not_joined:
-    case Kind::names_no_edge:
-    case Kind::reference_short:
-    case Kind::reference_end_point_apart:
-    case Kind::reference_not_joined:
-    case Kind::reference_cost_differs:
-        return true;
-    default:
-        return false;
+        case Kind::point_not_joined:
+        case Kind::names_no_edge:
+        case Kind::reference_short:
+        case Kind::reference_end_point_apart:
+        case Kind::reference_not_joined:
+        case Kind::reference_cost_differs: return true;
+        default: return false;
     }
 }
 
@@ -225,8 +223,8 @@ std::vector<std::string> Findings::lines(const std::array<const char*, ROLES>& n
         }
         if (following > 0)
             lines.push_back(std::string(names[index(stop->role)]) +
-                            ": what follows from the stop above is not listed: " +
-                            counted(following, "more problem") + " (" + kinds + ")");
+                            ": what follows from the stop above is not listed: " + counted(following, "more problem") +
+                            " (" + kinds + ")");
     }
     return lines;
 }

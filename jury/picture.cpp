@@ -40,7 +40,8 @@ std::vector<Drawn> edges_to_draw(const Explanation& e) {
     std::map<std::int32_t, Drawn> by_number;
     std::set<std::int32_t> in_reference;
     for (const FactEdge& r : e.reference) in_reference.insert(r.k);
-    for (const FactEdge& l : e.listed) by_number[l.k] = {l, in_reference.count(l.k) != 0 ? Line::both : Line::listed_only};
+    for (const FactEdge& l : e.listed)
+        by_number[l.k] = {l, in_reference.count(l.k) != 0 ? Line::both : Line::listed_only};
     for (const FactEdge& r : e.reference)
         if (by_number.count(r.k) == 0) by_number[r.k] = {r, Line::reference_only};
     for (const FactEdge& c : e.cycle) by_number[c.k] = {c, Line::cycle};
@@ -49,7 +50,8 @@ std::vector<Drawn> edges_to_draw(const Explanation& e) {
         by_number[x->unused.k] = {x->unused, Line::exchange_unused};
         by_number[x->replaced.k] = {x->replaced, Line::exchange_replaced};
     }
-    if (e.cheapest_between_groups) by_number[e.cheapest_between_groups->k] = {*e.cheapest_between_groups, Line::exchange_unused};
+    if (e.cheapest_between_groups)
+        by_number[e.cheapest_between_groups->k] = {*e.cheapest_between_groups, Line::exchange_unused};
     std::vector<Drawn> drawn;
     for (const auto& [k, d] : by_number) drawn.push_back(d);
     return drawn;
@@ -65,7 +67,8 @@ std::set<std::uint32_t> points_of_facts(const Explanation& e, const std::vector<
             points.insert(d.edge.a);
             points.insert(d.edge.b);
         }
-    for (std::size_t i = 0; i < e.unreached.size() && i < 20; ++i) points.insert(static_cast<std::uint32_t>(e.unreached[i]));
+    for (std::size_t i = 0; i < e.unreached.size() && i < 20; ++i)
+        points.insert(static_cast<std::uint32_t>(e.unreached[i]));
     if (points.empty()) points.insert(1);
     // Their neighbours in either tree, so that each point shows where it
     // hangs.
@@ -114,7 +117,8 @@ std::string picture_dot(const Explanation& e) {
         }
     } else {
         points = points_of_facts(e, drawn);
-        std::erase_if(drawn, [&](const Drawn& d) { return points.count(d.edge.a) == 0 || points.count(d.edge.b) == 0; });
+        std::erase_if(drawn,
+                      [&](const Drawn& d) { return points.count(d.edge.a) == 0 || points.count(d.edge.b) == 0; });
     }
     const std::set<std::int32_t> unreached(e.unreached.begin(), e.unreached.end());
     std::string dot = "graph explanation {\n";
@@ -125,21 +129,23 @@ std::string picture_dot(const Explanation& e) {
     dot += "  edge [fontname=\"sans-serif\" fontsize=9];\n";
     for (const std::uint32_t p : points) {
         dot += "  p" + std::to_string(p) + " [label=\"" + std::to_string(p) + "\"";
-        if (unreached.count(static_cast<std::int32_t>(p)) != 0) dot += " style=filled fillcolor=\"#ffd0d0\" color=\"#d02020\"";
+        if (unreached.count(static_cast<std::int32_t>(p)) != 0)
+            dot += " style=filled fillcolor=\"#ffd0d0\" color=\"#d02020\"";
         dot += "];\n";
     }
     for (const Drawn& d : drawn) {
         dot += "  p" + std::to_string(d.edge.a) + " -- p" + std::to_string(d.edge.b) + " [label=\"" +
-               std::to_string(d.edge.k) + ": " + std::to_string(d.edge.w) + "\" color=\"" + look(d.line).colour + "\" " +
-               look(d.line).attributes +
-               " tooltip=\"" + escaped_dot(look(d.line).legend) + "\"];\n";
+               std::to_string(d.edge.k) + ": " + std::to_string(d.edge.w) + "\" color=\"" + look(d.line).colour +
+               "\" " + look(d.line).attributes + " tooltip=\"" + escaped_dot(look(d.line).legend) + "\"];\n";
     }
     // The legend: a line of each kind in its colour, one kind a row.
-    dot += "  legend [shape=none margin=0 fontsize=9 label=<<TABLE BORDER=\"1\" COLOR=\"#cccccc\" CELLBORDER=\"0\" "
-           "CELLSPACING=\"1\">";
+    dot +=
+        "  legend [shape=none margin=0 fontsize=9 label=<<TABLE BORDER=\"1\" COLOR=\"#cccccc\" CELLBORDER=\"0\" "
+        "CELLSPACING=\"1\">";
     for (const LineLook& l : LOOKS)
         dot += std::string("<TR><TD ALIGN=\"LEFT\"><FONT COLOR=\"") + l.colour + "\">" +
-               (l.line == Line::reference_only ? "- - -" : "&#9473;&#9473;&#9473;") + "</FONT> " + l.legend + "</TD></TR>";
+               (l.line == Line::reference_only ? "- - -" : "&#9473;&#9473;&#9473;") + "</FONT> " + l.legend +
+               "</TD></TR>";
     dot += "</TABLE>>];\n}\n";
     return dot;
 }

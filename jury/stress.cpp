@@ -306,10 +306,9 @@ public:
         if (e) throw Stop{"the program's input cannot be written: " + e.message()};
         const platform::ProgramLimits limits{static_cast<std::int64_t>(std::ceil(o_.seconds * 1000)),
                                              static_cast<std::uint64_t>(o_.memory_mib) * MIB};
-        const platform::ProgramRun run =
-            platform::run_program(o_.command, folder.string(), named ? "" : input().string(),
-                                  named ? (root_ / "stdout").string() : output().string(),
-                                  (root_ / "stderr").string(), limits);
+        const platform::ProgramRun run = platform::run_program(
+            o_.command, folder.string(), named ? "" : input().string(),
+            named ? (root_ / "stdout").string() : output().string(), (root_ / "stderr").string(), limits);
         if (run.end == platform::ProgramEnd::not_started)
             throw Stop{shown_name(o_.command[0]) + " cannot be run: " + run.why};
         slowest_ = std::max(slowest_, run.milliseconds);
@@ -341,7 +340,8 @@ private:
         if (run.end == platform::ProgramEnd::not_started)
             throw Stop{"the checker " + shown_name(checker_) + " cannot be run: " + run.why};
         if (run.end == platform::ProgramEnd::exited && run.status == 217)
-            return {true, "stop", "the checker stopped (status 217): " + second_line(file_bytes(folder / "diagnostic"))};
+            return {true, "stop",
+                    "the checker stopped (status 217): " + second_line(file_bytes(folder / "diagnostic"))};
         checker::Verdict v;
         if (run.end != platform::ProgramEnd::exited || run.status != 0 || !verdict_of(file_bytes(folder / "report"), v))
             throw Stop{"the checker " + shown_name(checker_) + " gave no verdict"};
@@ -374,8 +374,9 @@ private:
 
 // A word as a POSIX shell takes it back.
 std::string quoted(const std::string& word) {
-    if (!word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-./=:,+@%") ==
-                             std::string::npos)
+    if (!word.empty() &&
+        word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-./=:,+@%") ==
+            std::string::npos)
         return word;
     std::string q = "'";
     for (const char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -459,8 +460,7 @@ int run_stress(const StressOptions& o, Workbench& bench) {
         }
         const int status = write_failure(o, bench);
         if (status != 1) return status;
-        std::printf("written: %s/input, %s/answer, %s/output\n", o.folder.c_str(), o.folder.c_str(),
-                    o.folder.c_str());
+        std::printf("written: %s/input, %s/answer, %s/output\n", o.folder.c_str(), o.folder.c_str(), o.folder.c_str());
         std::printf("rerun: %s\n", rerun_line(o).c_str());
         return 1;
     }
@@ -487,8 +487,7 @@ std::string checker_beside_tool() {
 
 int stress(const std::vector<std::string>& words) {
     if (!platform::can_run_programs()) {
-        std::fputs("mstjury: stress is not available on Windows: it runs no program there; run it on Linux\n",
-                   stderr);
+        std::fputs("mstjury: stress is not available on Windows: it runs no program there; run it on Linux\n", stderr);
         return 2;
     }
     StressOptions o;

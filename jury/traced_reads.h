@@ -137,7 +137,8 @@ private:
     // The checker's SSE2 step where SSE2 is the baseline; the 32-bit build
     // keeps the scalar step, as it would need a CPUID test and a copy of the
     // jury's loop.
-    if (textio::fast::step_limit >= textio::fast::Step::sse2) return textio::fast::sse2::plain_line_of_three<true>(p, line.numbers, trace);
+    if (textio::fast::step_limit >= textio::fast::Step::sse2)
+        return textio::fast::sse2::plain_line_of_three<true>(p, line.numbers, trace);
 #endif
     return textio::fast::plain_line_of_three<true>(p, line.numbers, trace);
 }

@@ -466,8 +466,8 @@ struct UsualLines {
 // and the bits counted by POPCNT.
 template <bool BOUND, bool BMI2>
 [[gnu::always_inline]] inline bool take_usual_lines(UsualLines& run, std::int32_t room, const unsigned char* p,
-                                                    const BlockBits& bits, BlockCarry& carry,
-                                                    const BoundDigits& bound, BlockWord order = 0) {
+                                                    const BlockBits& bits, BlockCarry& carry, const BoundDigits& bound,
+                                                    BlockWord order = 0) {
     const BlockWord breaks = form_breaks<BOUND, BMI2>(bits, carry, p, bound, order);
     // The LFs below the lowest break: all of them when there is none.
     BlockWord ends = bits.lf & ((breaks & (0 - breaks)) - 1);
@@ -489,7 +489,8 @@ inline bool bound_digits(std::uint32_t max, BoundDigits& bound) {
     if (max < 1000 || max > 9999) return false;
     bound.first = static_cast<unsigned char>('0' + max / 1000);
     bound.highest_first = 0;
-    for (std::uint32_t unit = 1000; unit != 0; unit /= 10) bound.highest_first = bound.highest_first << 8 | ('0' + max / unit % 10);
+    for (std::uint32_t unit = 1000; unit != 0; unit /= 10)
+        bound.highest_first = bound.highest_first << 8 | ('0' + max / unit % 10);
     return true;
 }
 
@@ -678,7 +679,7 @@ template <bool SIGNED_LAST, class Trace = NoTrace>
 // with BOUND against the first digit of the bound.
 template <bool BOUND>
 [[gnu::always_inline, MSTCHECK_SSE2_TARGET]] inline BlockBits block_bits(const unsigned char* p,
-                                                                       const BoundDigits& bound) {
+                                                                         const BoundDigits& bound) {
     BlockBits bits{};
     for (int i = 0; i < BLOCK_BYTES; i += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
@@ -718,13 +719,13 @@ template <bool BOUND>
 // thousands of lines of a large task.
 struct Blocks {
     [[gnu::noinline, MSTCHECK_SSE2_TARGET]] static UsualLines lines(const unsigned char* p,
-                                                                   const unsigned char* data_end, std::int32_t room) {
+                                                                    const unsigned char* data_end, std::int32_t room) {
         return usual_lines_of_blocks<false>(p, data_end, room, BoundDigits{});
     }
     // Only lines whose end points lie in 1 .. MAX by their digits.
     [[gnu::noinline, MSTCHECK_SSE2_TARGET]] static UsualLines lines_within(const unsigned char* p,
-                                                                          const unsigned char* data_end,
-                                                                          std::int32_t room, std::uint32_t max) {
+                                                                           const unsigned char* data_end,
+                                                                           std::int32_t room, std::uint32_t max) {
         BoundDigits bound;
         if (!bound_digits(max, bound)) return {p, 0};
         return usual_lines_of_blocks<true>(p, data_end, room, bound);
@@ -762,7 +763,7 @@ inline bool usable() { return step_limit >= Step::avx2 && processor_has(); }
 // As sse2::block_bits, 32 bytes at a time.
 template <bool BOUND>
 [[gnu::always_inline, MSTCHECK_AVX2_TARGET]] inline BlockBits block_bits(const unsigned char* p,
-                                                                       const BoundDigits& bound) {
+                                                                         const BoundDigits& bound) {
     BlockBits bits{};
     for (int i = 0; i < BLOCK_BYTES; i += 32) {
         const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
@@ -818,12 +819,12 @@ template <bool BOUND>
 // The block step by AVX2 and BMI2, as sse2::Blocks.
 struct Blocks {
     [[gnu::noinline, MSTCHECK_AVX2_TARGET]] static UsualLines lines(const unsigned char* p,
-                                                                   const unsigned char* data_end, std::int32_t room) {
+                                                                    const unsigned char* data_end, std::int32_t room) {
         return usual_lines_of_blocks<false>(p, data_end, room, BoundDigits{});
     }
     [[gnu::noinline, MSTCHECK_AVX2_TARGET]] static UsualLines lines_within(const unsigned char* p,
-                                                                          const unsigned char* data_end,
-                                                                          std::int32_t room, std::uint32_t max) {
+                                                                           const unsigned char* data_end,
+                                                                           std::int32_t room, std::uint32_t max) {
         BoundDigits bound;
         if (!bound_digits(max, bound)) return {p, 0};
         return usual_lines_of_blocks<true>(p, data_end, room, bound);

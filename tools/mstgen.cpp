@@ -76,10 +76,10 @@ of the tree.
 
 using jury::Edge;
 using jury::Graph;
-using jury::Random;
-using jury::shuffle;
 using jury::kruskal;
+using jury::Random;
 using jury::RootedTree;
+using jury::shuffle;
 
 struct Options {
     std::int64_t points = 10;
@@ -291,8 +291,9 @@ private:
         for (std::size_t i = 0; i < kept.size(); ++i) {
             std::error_code e;
             if (kept[i].empty() || fs::remove(platform::file_path(kept[i].c_str()), e) || !e) continue;
-            std::fprintf(stderr, "mstgen: %s: the old %s, kept beside it while the files took their names, cannot be "
-                                 "removed: %s; nothing reads it: remove it\n",
+            std::fprintf(stderr,
+                         "mstgen: %s: the old %s, kept beside it while the files took their names, cannot be "
+                         "removed: %s; nothing reads it: remove it\n",
                          kept[i].c_str(), names_[i].c_str(), e.message().c_str());
         }
     }

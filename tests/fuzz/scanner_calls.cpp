@@ -37,7 +37,8 @@ void read_lines_of_three(textio::TextFile& f, TakeLine take, void* context) {
 #endif
             // All of them are taken: the reader stands behind the last.
             bool go_on = true;
-            for (; lines > 0; --lines) go_on = take(textio::LineOfThree{}, true, reader.only_zeros_left(), context) && go_on;
+            for (; lines > 0; --lines)
+                go_on = take(textio::LineOfThree{}, true, reader.only_zeros_left(), context) && go_on;
             if (!go_on) return;
         }
         if (way >= 2) passed = sse2 ? reader.pass_usual_sse2() : reader.pass_usual();
@@ -67,7 +68,8 @@ void compare_block_steps(const std::string& bytes, unsigned seed) {
     Step steps[2] = {{"SSE2", fast::sse2::Blocks::lines, fast::sse2::Blocks::lines_within}};
     int count = 1;
 #if MSTCHECK_AVX2_BLOCKS
-    if (fast::avx2::processor_has()) steps[count++] = {"AVX2", fast::avx2::Blocks::lines, fast::avx2::Blocks::lines_within};
+    if (fast::avx2::processor_has())
+        steps[count++] = {"AVX2", fast::avx2::Blocks::lines, fast::avx2::Blocks::lines_within};
 #endif
     // The buffer as the scanner holds it: the data, the sentinel, the slack.
     std::vector<unsigned char> buffer(bytes.begin(), bytes.end());
@@ -92,9 +94,9 @@ void compare_block_steps(const std::string& bytes, unsigned seed) {
                            steps[i].name, at, room, got.count, got.end - start, plain.count, plain.end - start);
             const fast::UsualLines within = steps[i].lines_within(p, data_end, room, max);
             if (within.count != bounded.count || (within.count != 0 && within.end != bounded.end))
-                fuzz::fail("%s block step from byte %zu, room %d, bound %u: %d lines to %td, the per-line step %d to %td",
-                           steps[i].name, at, room, max, within.count, within.end - start, bounded.count,
-                           bounded.end - start);
+                fuzz::fail(
+                    "%s block step from byte %zu, room %d, bound %u: %d lines to %td, the per-line step %d to %td",
+                    steps[i].name, at, room, max, within.count, within.end - start, bounded.count, bounded.end - start);
         }
     }
 #else

@@ -42,7 +42,8 @@ struct Implementation {
 std::vector<Implementation> implementations() {
     std::vector<Implementation> all = {{"SSE2", fast::sse2::Blocks::lines, fast::sse2::Blocks::lines_within}};
 #if MSTCHECK_AVX2_BLOCKS
-    if (fast::avx2::processor_has()) all.push_back({"AVX2", fast::avx2::Blocks::lines, fast::avx2::Blocks::lines_within});
+    if (fast::avx2::processor_has())
+        all.push_back({"AVX2", fast::avx2::Blocks::lines, fast::avx2::Blocks::lines_within});
 #endif
     return all;
 }
@@ -163,8 +164,8 @@ TEST_F(UsualBlocks, EndPointsAndNumberLengths) {
         std::vector<std::string> points;
     };
     const std::vector<Bound> bounds = {
-        {4096, {"0", "00", "000", "0000", "1", "01", "0001", "999", "0999", "3999", "4000", "4089", "4090", "4095",
-                "4096", "4097", "4100", "4196", "5000", "9999"}},
+        {4096, {"0",    "00",   "000",  "0000", "1",    "01",   "0001", "999",  "0999", "3999",
+                "4000", "4089", "4090", "4095", "4096", "4097", "4100", "4196", "5000", "9999"}},
         {1000, {"0", "1", "999", "0999", "1000", "1001"}},
         {1999, {"1", "1989", "1998", "1999", "2000", "2999"}},
         {9999, {"0", "1", "8999", "9000", "9998", "9999"}},
@@ -181,7 +182,8 @@ TEST_F(UsualBlocks, EndPointsAndNumberLengths) {
         for (int b = 0; b <= 5; ++b)
             for (int w = 0; w <= 10; ++w)
                 for (const char* end : {"\n", "\r\n"}) {
-                    const std::string line = std::string(a, '9') + " " + std::string(b, '1') + " " + std::string(w, '8') + end;
+                    const std::string line =
+                        std::string(a, '9') + " " + std::string(b, '1') + " " + std::string(w, '8') + end;
                     passed += expect_agreement(before + line + usual_lines()) > 2;
                 }
     // A and B of 1 to 4 digits, W of 1 to 9, ended by a LF.

@@ -1,8 +1,8 @@
 // Wrong: on a task of more than two points it starts a helper and both
 // spin forever, each writing its process number to the file named by its
 // argument first, so that a test can see that neither is left running.
-#include <cstdio>
 #include <unistd.h>
+#include <cstdio>
 
 #include "two_points.h"
 
