@@ -72,6 +72,12 @@ class Run:
         return self.user + self.system
 
 
+def in_turn(names, rep):
+    """NAMES in the order of round REP: each round starts one further on, so
+    that no program always runs first, right after the machine was idle."""
+    return names[rep % len(names):] + names[:rep % len(names)]
+
+
 def run(build, argv, stdout_to_devnull=False, env=None):
     """Runs ARGV in a fresh directory through the launcher, which measures it;
     ENV adds to the environment."""
@@ -121,8 +127,7 @@ def measure(build, task, repetitions):
     results = {name: [] for name in names}
     run(build, *table["cat"])  # the input into the page cache, whatever ran before
     for rep in range(repetitions):
-        for i in range(len(names)):
-            name = names[(rep + i) % len(names)]
+        for name in in_turn(names, rep):
             result = run(build, *table[name])
             check(name, result)
             results[name].append(result)
@@ -366,8 +371,7 @@ def measure_against_old(build, old_build, old_name, task, data, repetitions):
     cpu = {name: [] for name in names}
     for rep in range(max(repetitions, 5)):
         got = {}
-        for i in range(len(names)):
-            name = names[(rep + i) % len(names)]
+        for name in in_turn(names, rep):
             argv, variables = lanes[name]
             got[name] = run(build, argv, env=variables)
             if name == "floor":
@@ -432,8 +436,7 @@ def measure_windows(build, task, repetitions, exe, prefix, old_exe=None, old_nam
         names = list(lanes)
         for rep in range(max(repetitions, 5)):
             got = {}
-            for i in range(len(names)):
-                name = names[(rep + i) % len(names)]
+            for name in in_turn(names, rep):
                 argv, variables = lanes[name]
                 got[name] = run(build, argv, env=variables)
                 check("mstcheck", got[name])
@@ -479,8 +482,7 @@ def measure_jury(build, task, repetitions):
     names = list(table)
     results = {name: [] for name in names}
     for rep in range(repetitions):
-        for i in range(len(names)):
-            name = names[(rep + i) % len(names)]
+        for name in in_turn(names, rep):
             argv, variables = table[name]
             result = run(build, argv, env=variables)
             wrong = {"mstcheck": result.report != ACCEPTED, "table pass": result.report != ACCEPTED,
