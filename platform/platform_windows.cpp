@@ -655,28 +655,33 @@ constexpr DWORD RENAME_PAUSE_MS = 50;
 
 bool refused_by_a_holder(DWORD error) { return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION; }
 
-bool take_name_retried(HANDLE h, const WCHAR* to) {
-    for (DWORD attempt = 1;; ++attempt) {
-        if (take_name(h, to, true)) return true;
+// ATTEMPT, made again while a holder of the file refuses it, RENAME_TRIES
+// times at most; whether one succeeded, the last one's error kept.
+template <class Attempt>
+bool while_a_holder_refuses(Attempt attempt) {
+    for (DWORD tries = 1;; ++tries) {
+        if (attempt()) return true;
         const DWORD error = GetLastError();
-        if (attempt == RENAME_TRIES || !refused_by_a_holder(error)) return false;
+        if (tries == RENAME_TRIES || !refused_by_a_holder(error)) return false;
         Sleep(RENAME_PAUSE_MS);
         SetLastError(error);
     }
 }
 
+bool take_name_retried(HANDLE h, const WCHAR* to) {
+    return while_a_holder_refuses([&] { return take_name(h, to, true); });
+}
+
 // NAME opened for a rename over it, as the rename would open it: a reader
 // that holds it without delete sharing refuses, and is waited for.
 HANDLE open_for_rename_over(const WCHAR* name) {
-    for (DWORD attempt = 1;; ++attempt) {
-        const HANDLE h = CreateFileW(name, DELETE | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                     nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-        if (h != INVALID_HANDLE_VALUE) return h;
-        const DWORD error = GetLastError();
-        if (attempt == RENAME_TRIES || !refused_by_a_holder(error)) return h;
-        Sleep(RENAME_PAUSE_MS);
-        SetLastError(error);
-    }
+    HANDLE h = INVALID_HANDLE_VALUE;
+    while_a_holder_refuses([&] {
+        h = CreateFileW(name, DELETE | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        return h != INVALID_HANDLE_VALUE;
+    });
+    return h;
 }
 
 // A new file that could not take the report's name goes again.
