@@ -752,8 +752,12 @@ inline bool processor_has() {
     return (ebx & bit_AVX2) != 0 && (ebx & bit_BMI) != 0 && (ebx & bit_BMI2) != 0;
 }
 
-// True when the AVX2 block step is to be taken.
-inline bool usable() { return step_limit >= Step::avx2 && processor_has(); }
+// True when the AVX2 steps are to be taken. The processor is asked once a
+// run: the blanks' runs ask at every end-of-data test.
+inline bool usable() {
+    static const bool has = processor_has();
+    return step_limit >= Step::avx2 && has;
+}
 
 // Bit I set for byte I of HITS that is set, moved to the I-th bit of a block.
 [[gnu::always_inline, MSTCHECK_AVX2_TARGET]] inline std::uint64_t bits_of(__m256i hits, int at) {
@@ -831,6 +835,40 @@ struct Blocks {
     }
 };
 
+// The 32 BYTES that the end-of-data test passes over, as sse2::passed_over_bits.
+[[gnu::always_inline, MSTCHECK_AVX2_TARGET]] inline __m256i passed_over_hits(__m256i bytes) {
+    return _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(' ')), _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n'))),
+        _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\r')), _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\t'))));
+}
+
+// The blanks that end a token, 0 .. 32 but 26, as sse2::blank_bits: a byte
+// at most 32 is its own minimum with 32.
+[[gnu::always_inline, MSTCHECK_AVX2_TARGET]] inline __m256i blank_hits(__m256i bytes) {
+    const __m256i below_33 = _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, _mm256_set1_epi8(32)), bytes);
+    return _mm256_andnot_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(26)), below_33);
+}
+
+// As sse2::past_run, 64 bytes at a time: the sentinel stops the run within
+// the 64 bytes that hold it, so the loads stay within the buffer's slack.
+template <__m256i (*CLASS)(__m256i)>
+[[gnu::always_inline, MSTCHECK_AVX2_TARGET]] inline const unsigned char* past_run(const unsigned char* p) {
+    for (;; p += 64) {
+        const __m256i low = CLASS(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+        const __m256i high = CLASS(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)));
+        if (_mm256_movemask_epi8(_mm256_and_si256(low, high)) == -1) continue;
+        const std::uint64_t in = bits_of(low, 0) | bits_of(high, 32);
+        return p + trailing_zeros(~in);
+    }
+}
+
+[[MSTCHECK_AVX2_TARGET]] inline const unsigned char* past_blanks_run(const unsigned char* p) {
+    return past_run<blank_hits>(p);
+}
+[[MSTCHECK_AVX2_TARGET]] inline const unsigned char* past_passed_over_run(const unsigned char* p) {
+    return past_run<passed_over_hits>(p);
+}
+
 }  // namespace avx2
 #endif
 
@@ -863,7 +901,7 @@ inline std::int32_t read_signed(TextFile& f) { return read_number<true>(f); }
 inline std::uint32_t read_unsigned(TextFile& f) { return read_number<false>(f); }
 
 inline void skip_line(TextFile& f) {
-    if (fast::usable(f)) {
+    if (fast::usable(f) && !passed_over_aside(f)) {
         if (const unsigned char* next = fast::past_line_end(f.buffer + f.position)) {
             fast::commit(f, next);
             return;
@@ -1095,17 +1133,23 @@ namespace fast::sse2 {
 #endif
 
 // The first byte from P on that is no blank, and the first that the
-// end-of-data test does not pass over: sixteen at a time by SSE2 where the
-// steps take it, so that megabytes of blanks before a contestant's numbers
+// end-of-data test does not pass over: 64 at a time by AVX2 and sixteen by
+// SSE2 where the steps take them, so that megabytes of blanks before a contestant's numbers
 // or a reference's cost little; byte by byte elsewhere, and built without
 // the in-place reads. The sentinel ends every run.
 inline const unsigned char* past_blanks_run(const unsigned char* p) {
+#if MSTCHECK_AVX2_BLOCKS
+    if (fast::ENABLED && fast::avx2::usable()) return fast::avx2::past_blanks_run(p);
+#endif
 #if MSTCHECK_SSE2_LINES
     if (fast::ENABLED && fast::sse2::usable()) return fast::sse2::past_blanks_run(p);
 #endif
     return fast::past_run_by_bytes<fast::ends_token>(p);
 }
 inline const unsigned char* past_passed_over_run(const unsigned char* p) {
+#if MSTCHECK_AVX2_BLOCKS
+    if (fast::ENABLED && fast::avx2::usable()) return fast::avx2::past_passed_over_run(p);
+#endif
 #if MSTCHECK_SSE2_LINES
     if (fast::ENABLED && fast::sse2::usable()) return fast::sse2::past_passed_over_run(p);
 #endif

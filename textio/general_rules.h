@@ -84,6 +84,10 @@ Number read(TextFile& f, Trace trace) {
 template <class Trace>
 void skip_line(TextFile& f, Trace trace) {
     if (!ready_for_reading(f)) return;
+    if (passed_over_aside(f)) {
+        put_back_passed_over(f);
+        if (io_error != 0) return;
+    }
     for (;;) {
         if (at_end(f)) return;
         // Within the buffer, everything up to the next LF, CR or byte 26 goes

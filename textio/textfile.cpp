@@ -20,6 +20,7 @@ void bind(TextFile& f, const char* name) {
     f.state = FileState::closed;
     f.handle = platform::NO_HANDLE;
     f.buffer_offset = 0;
+    f.passed_over.stop = -1;
     set_buffer_end(f, 0);
 }
 
@@ -101,16 +102,19 @@ bool at_end_of_data(TextFile& f) {
     if (f.end == 0) return true;
 
     // The blanks run on to the end of the buffer, so the answer lies behind
-    // it: refills look there. Then the file goes back to where the buffer
-    // started and the buffer is read again, so that the next operation gets
-    // the bytes it would have got without the test. tell and seek report a
-    // failure by their result alone, and it is dropped: a test that consumes
-    // nothing leaves no failure of its own. A stream that cannot go back (a
-    // judge's pipe) keeps what the look-ahead read instead: the bytes it
-    // passed over are blanks to every later read.
-    const std::int32_t position = f.position;
+    // it: refills look there. Every later operation must get the bytes it
+    // would have got without the test. A read skips blanks, so where a byte
+    // that is no blank stopped the look, the buffer it stopped in is kept and
+    // the position goes to that byte: megabytes of blanks before a number
+    // are read once, not twice. The line skip alone sees the blanks, and for
+    // it the record says where they began. At the end of the data the file
+    // goes back to where the buffer started and the buffer is read again.
+    // tell and seek report a failure by their result alone, and it is
+    // dropped: a test that consumes nothing leaves no failure of its own. A
+    // stream that cannot go back (a judge's pipe) keeps what the look-ahead
+    // read instead: the bytes it passed over are blanks to every later read.
+    const PassedOver from = {-1, 0, f.buffer_offset, f.position};
     const std::int32_t end = f.end;
-    const std::int64_t buffer_offset = f.buffer_offset;
     const unsigned char first_byte = f.buffer[0];  // where an empty refill puts its sentinel
     std::int64_t offset = 0;
     const bool have_offset = platform::tell(f.handle, offset);
@@ -118,9 +122,9 @@ bool at_end_of_data(TextFile& f) {
         // Nothing came, so nothing moved: the buffer is put back as it was,
         // and a failure stays, since it is the one the next read meets.
         f.buffer[0] = first_byte;
-        f.position = position;
+        f.position = from.position;
         f.end = end;
-        f.buffer_offset = buffer_offset;
+        f.buffer_offset = from.buffer_offset;
         return true;
     }
     const bool answer = only_passed_over_behind(f);
@@ -129,14 +133,27 @@ bool at_end_of_data(TextFile& f) {
     // and a failure that lasts is met then.
     io_error = 0;
     if (!have_offset) return answer;
-    platform::seek(f.handle, offset - end);
+    f.passed_over = from;
+    f.passed_over.system_offset = offset - end;
+    if (!answer) {
+        f.position = first_not_passed_over(f, 0);
+        f.passed_over.stop = f.buffer_offset + f.position;
+        return false;
+    }
+    put_back_passed_over(f);
+    return true;
+}
+
+void put_back_passed_over(TextFile& f) {
+    const PassedOver& from = f.passed_over;
+    f.passed_over.stop = -1;
+    platform::seek(f.handle, from.system_offset);
     f.end = 0;
-    f.buffer_offset = buffer_offset;
+    f.buffer_offset = from.buffer_offset;
     refill(f);
     // No writer may hold the file while it is read; the bound only keeps
     // the position inside the data if it somehow did.
-    f.position = position <= f.end ? position : f.end;
-    return answer;
+    f.position = from.position <= f.end ? from.position : f.end;
 }
 
 bool reads_only_zeros_general(TextFile& f) {
@@ -160,6 +177,7 @@ void close(TextFile& f) {
     platform::close(f.handle);
     f.handle = platform::NO_HANDLE;
     f.state = FileState::closed;
+    f.passed_over.stop = -1;
     set_buffer_end(f, 0);
 }
 

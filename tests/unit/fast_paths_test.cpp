@@ -130,27 +130,37 @@ TEST(ByteClassifiers, Sse2DigitBitsForEveryByteInEveryPlace) {
 }
 
 // The runs of blanks and of what the end-of-data test passes over, sixteen
-// bytes at a time, held to their plain twins, byte by byte: every byte value
-// in each place of three loads' worth of a run, from each place of the
-// first load, in runs of each kind of byte of the class, the sentinel
-// ending each.
-TEST(ByteClassifiers, Sse2RunsForEveryByteInEveryPlace) {
-    const auto blank = fast::sse2::past_run<fast::sse2::blank_bits>;
-    const auto passed_over = fast::sse2::past_run<fast::sse2::passed_over_bits>;
-    for (const unsigned char filler : {' ', '\n', '\t', '\r', '\0', '\x1f', '\x01'}) {
-        for (int place = 0; place < 48; ++place) {
-            for (int c = 0; c < 256; ++c) {
-                unsigned char bytes[48 + 1 + textio::BUFFER_SLACK];
-                std::memset(bytes, filler, 48);
-                bytes[48] = 26;
-                std::memset(bytes + 49, ' ', textio::BUFFER_SLACK);
-                bytes[place] = static_cast<unsigned char>(c);
-                for (int from = 0; from < 16; ++from) {
-                    const unsigned char* const p = bytes + from;
-                    ASSERT_EQ(blank(p), fast::past_run_by_bytes<fast::ends_token>(p))
-                        << byte_name(c) << " in place " << place << " in " << byte_name(filler) << " from " << from;
-                    ASSERT_EQ(passed_over(p), fast::past_run_by_bytes<fast::passed_over_at_end>(p))
-                        << byte_name(c) << " in place " << place << " in " << byte_name(filler) << " from " << from;
+// bytes at a time by SSE2 and 64 by AVX2, held to their plain twins, byte by
+// byte: every byte value in each place of three 64-byte loads' worth of a
+// run, from places on either side of a load's border, in runs of each kind
+// of byte of the class, the sentinel ending each.
+TEST(ByteClassifiers, RunsForEveryByteInEveryPlace) {
+    using Run = const unsigned char* (*)(const unsigned char*);
+    std::vector<std::pair<const char*, std::pair<Run, Run>>> steps = {
+        {"SSE2", {fast::sse2::past_run<fast::sse2::blank_bits>, fast::sse2::past_run<fast::sse2::passed_over_bits>}}};
+#if MSTCHECK_AVX2_BLOCKS
+    if (fast::avx2::processor_has())
+        steps.push_back({"AVX2", {fast::avx2::past_blanks_run, fast::avx2::past_passed_over_run}});
+#endif
+    constexpr int RUN = 3 * 64;
+    for (const auto& [step, runs] : steps) {
+        for (const unsigned char filler : {' ', '\n', '\t', '\r', '\0', '\x1f', '\x01'}) {
+            for (int place = 0; place < RUN; ++place) {
+                for (int c = 0; c < 256; ++c) {
+                    unsigned char bytes[RUN + 1 + textio::BUFFER_SLACK];
+                    std::memset(bytes, filler, RUN);
+                    bytes[RUN] = 26;
+                    std::memset(bytes + RUN + 1, ' ', textio::BUFFER_SLACK);
+                    bytes[place] = static_cast<unsigned char>(c);
+                    for (const int from : {0, 1, 15, 16, 17, 31, 32, 63, 64, 65}) {
+                        const unsigned char* const p = bytes + from;
+                        ASSERT_EQ(runs.first(p), fast::past_run_by_bytes<fast::ends_token>(p))
+                            << step << ": " << byte_name(c) << " in place " << place << " in " << byte_name(filler)
+                            << " from " << from;
+                        ASSERT_EQ(runs.second(p), fast::past_run_by_bytes<fast::passed_over_at_end>(p))
+                            << step << ": " << byte_name(c) << " in place " << place << " in " << byte_name(filler)
+                            << " from " << from;
+                    }
                 }
             }
         }
