@@ -49,6 +49,7 @@
 #include "jury/explain.h"
 #include "jury/findings.h"
 #include "platform/platform.h"
+#include "platform/tool_names.h"
 #include "textio/runtime.h"
 
 namespace {

@@ -18,6 +18,7 @@
 #include "jury/new_file.h"
 #include "jury/test_set.h"
 #include "platform/platform.h"
+#include "platform/tool_names.h"
 #include "platform/replacement_name.h"
 #include "textio/textfile.h"
 

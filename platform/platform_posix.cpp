@@ -280,14 +280,6 @@ bool MSTCHECK_SYSTEM(command_argument)(int i, char (&out)[NAME_MAX_BYTES + 1]) {
     return text[n] == '\0';
 }
 
-std::vector<std::string> program_arguments(int argc, char** argv) { return {argv, argv + argc}; }
-
-std::filesystem::path file_path(const char* name) { return name; }
-
-std::string name_bytes(const std::filesystem::path& name) { return name.string(); }
-
-std::FILE* open_stream(const char* name) { return std::fopen(name, "rb"); }
-
 #if defined(MSTCHECK_CAPTURE)
 std::int32_t system_command_argument_count() { return argument_count > 1 ? argument_count - 1 : 0; }
 #endif

@@ -32,10 +32,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <initializer_list>
-#include <string>
-#include <vector>
 
 #include <windows.h>
 // After windows.h, which it needs.
@@ -82,65 +79,12 @@ std::uint16_t shortage_or(DWORD error, std::uint16_t otherwise) {
 
 bool is_separator(WCHAR c) { return c >= 1 && c <= SEPARATOR_MAX; }
 
-// One argument of the command line in UTF-16, as the system gave it.
-struct Word {
-    WCHAR units[WIDE_NAME_UNITS];
-    int size = 0;
-};
-
-// Copies the word that starts at or after P into OUT and returns where the
-// scan stopped, or nullptr when no word is left. Outside quotes units 1..32
-// end a word; a double quote switches quoting and is not copied; two double
-// quotes in a row are dropped without switching.
-const WCHAR* next_word(const WCHAR* p, Word& out) {
-    out.size = 0;
-    while (is_separator(*p)) ++p;
-    if (*p == L'\0') return nullptr;
-    bool quoted = false;
-    for (; *p != L'\0'; ++p) {
-        if (*p == QUOTE) {
-            if (p[1] == QUOTE)
-                ++p;
-            else
-                quoted = !quoted;
-            continue;
-        }
-        if (!quoted && is_separator(*p)) break;
-        if (out.size < static_cast<int>(WIDE_NAME_UNITS) - 1) out.units[out.size++] = *p;
-    }
-    out.units[out.size] = L'\0';
-    return p;
-}
-
 // Word I (0 is the program's name) into OUT; false when there is none.
 bool word_at(int i, Word& out) {
     const WCHAR* p = GetCommandLineW();
     for (int word = 0; word <= i && p != nullptr; ++word) p = next_word(p, out);
     return p != nullptr;
 }
-
-// The most bytes that SIZE UTF-16 units take in UTF-8.
-constexpr int utf8_bytes_at_most(int size) { return 3 * size; }
-
-// The bytes that the layers above see for a name: the ANSI code page's when
-// every unit converts to it exactly (no best fit, no default character), so
-// that the 255-byte limit and the quoted names mean what they always meant,
-// else UTF-8. Returns how many were written to OUT, which ends in a zero
-// byte; CAPACITY counts that byte.
-int bytes_of(const WCHAR* units, int size, char* out, int capacity) {
-    BOOL defaulted = FALSE;
-    int n = size == 0 ? 0
-                      : WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, units, size, out, capacity - 1, nullptr,
-                                            &defaulted);
-    if (size > 0 && (n == 0 || defaulted))
-        n = WideCharToMultiByte(CP_UTF8, 0, units, size, out, capacity - 1, nullptr, nullptr);
-    out[n] = '\0';
-    return n;
-}
-
-struct WordBytes {
-    char bytes[utf8_bytes_at_most(WIDE_NAME_UNITS) + 1];
-};
 
 // A name's bytes that no argument gave: UTF-8 when they are UTF-8 of a name
 // the code page cannot hold (the form bytes_of gives such a name), else the
@@ -244,6 +188,37 @@ bool in_wine_fallback_directory() {
 
 }  // namespace
 
+const WCHAR* next_word(const WCHAR* p, Word& out) {
+    out.size = 0;
+    while (is_separator(*p)) ++p;
+    if (*p == L'\0') return nullptr;
+    bool quoted = false;
+    for (; *p != L'\0'; ++p) {
+        if (*p == QUOTE) {
+            if (p[1] == QUOTE)
+                ++p;
+            else
+                quoted = !quoted;
+            continue;
+        }
+        if (!quoted && is_separator(*p)) break;
+        if (out.size < static_cast<int>(WIDE_NAME_UNITS) - 1) out.units[out.size++] = *p;
+    }
+    out.units[out.size] = L'\0';
+    return p;
+}
+
+int bytes_of(const WCHAR* units, int size, char* out, int capacity) {
+    BOOL defaulted = FALSE;
+    int n = size == 0 ? 0
+                      : WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, units, size, out, capacity - 1, nullptr,
+                                            &defaulted);
+    if (size > 0 && (n == 0 || defaulted))
+        n = WideCharToMultiByte(CP_UTF8, 0, units, size, out, capacity - 1, nullptr, nullptr);
+    out[n] = '\0';
+    return n;
+}
+
 StartDirectory start(int, char**, FaultHandler on_fault) {
     fault_handler = on_fault;
     SetUnhandledExceptionFilter(on_unhandled_exception);
@@ -272,25 +247,6 @@ std::int32_t system_command_argument_count() {
     return count > 0 ? count - 1 : 0;
 }
 #endif
-
-std::filesystem::path file_path(const char* name) { return WideName(name).get(); }
-
-std::string name_bytes(const std::filesystem::path& name) {
-    const std::wstring& units = name.native();
-    const int n = bytes_of(units.c_str(), static_cast<int>(units.size()), word_bytes.bytes, sizeof word_bytes.bytes);
-    return std::string(word_bytes.bytes, static_cast<std::size_t>(n));
-}
-
-std::FILE* open_stream(const char* name) { return _wfopen(WideName(name).get(), L"rb"); }
-
-std::vector<std::string> program_arguments(int, char**) {
-    std::vector<std::string> arguments;
-    for (const WCHAR* p = next_word(GetCommandLineW(), word); p != nullptr; p = next_word(p, word)) {
-        const int n = bytes_of(word.units, word.size, word_bytes.bytes, sizeof word_bytes.bytes);
-        arguments.emplace_back(word_bytes.bytes, static_cast<std::size_t>(n));
-    }
-    return arguments;
-}
 
 namespace {
 // A name's separators may have been spelled either way since the argument.

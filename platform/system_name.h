@@ -42,6 +42,35 @@ private:
     WCHAR units_[WIDE_NAME_UNITS];
 };
 
+// The command line, word by word, for platform_windows.cpp and the tools'
+// names (tool_names_windows.cpp).
+
+// One argument of the command line in UTF-16, as the system gave it.
+struct Word {
+    WCHAR units[WIDE_NAME_UNITS];
+    int size = 0;
+};
+
+// The most bytes that SIZE UTF-16 units take in UTF-8.
+constexpr int utf8_bytes_at_most(int size) { return 3 * size; }
+
+struct WordBytes {
+    char bytes[utf8_bytes_at_most(WIDE_NAME_UNITS) + 1];
+};
+
+// Copies the word that starts at or after P into OUT and returns where the
+// scan stopped, or nullptr when no word is left. Outside quotes units 1..32
+// end a word; a double quote switches quoting and is not copied; two double
+// quotes in a row are dropped without switching.
+const WCHAR* next_word(const WCHAR* p, Word& out);
+
+// The bytes that the layers above see for a name: the ANSI code page's when
+// every unit converts to it exactly (no best fit, no default character), so
+// that the 255-byte limit and the quoted names mean what they always meant,
+// else UTF-8. Returns how many were written to OUT, which ends in a zero
+// byte; CAPACITY counts that byte.
+int bytes_of(const WCHAR* units, int size, char* out, int capacity);
+
 // Whether two handles are one file: the volume serial and the 128-bit file
 // id, and the final paths where the serial is 0.
 bool one_file(HANDLE a, HANDLE b);

@@ -837,9 +837,10 @@ struct Blocks {
 
 // The 32 BYTES that the end-of-data test passes over, as sse2::passed_over_bits.
 [[gnu::always_inline, MSTCHECK_AVX2_TARGET]] inline __m256i passed_over_hits(__m256i bytes) {
-    return _mm256_or_si256(
-        _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(' ')), _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n'))),
-        _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\r')), _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\t'))));
+    return _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(' ')),
+                                           _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n'))),
+                           _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\r')),
+                                           _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\t'))));
 }
 
 // The blanks that end a token, 0 .. 32 but 26, as sse2::blank_bits: a byte

@@ -64,10 +64,10 @@ enum class FileState : std::uint8_t { closed, reading, writing };
 // line skip before any read (put_back_passed_over). It holds while the
 // position stays at STOP.
 struct PassedOver {
-    std::int64_t stop;            // next_byte_offset where the test stopped; -1 for none
-    std::int64_t system_offset;   // the system's offset of the buffer they started in
-    std::int64_t buffer_offset;   // and where that buffer lay in the file
-    std::int32_t position;        // and their first byte in it
+    std::int64_t stop;           // next_byte_offset where the test stopped; -1 for none
+    std::int64_t system_offset;  // the system's offset of the buffer they started in
+    std::int64_t buffer_offset;  // and where that buffer lay in the file
+    std::int32_t position;       // and their first byte in it
 };
 
 struct TextFile {

@@ -20,6 +20,7 @@
 #include "jury/random_task.h"
 #include "jury/source.h"
 #include "platform/platform.h"
+#include "platform/tool_names.h"
 
 namespace {
 

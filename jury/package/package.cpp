@@ -45,6 +45,7 @@
 #include "jury/source.h"
 #include "jury/test_set.h"
 #include "platform/platform.h"
+#include "platform/tool_names.h"
 
 // The input validator's check, compiled in from the very file the package
 // ships, so that what mstjury refuses is what the validator rejects.
