@@ -18,8 +18,8 @@
 #include "jury/new_file.h"
 #include "jury/test_set.h"
 #include "platform/platform.h"
-#include "platform/tool_names.h"
 #include "platform/replacement_name.h"
+#include "platform/tool_names.h"
 #include "textio/textfile.h"
 
 namespace jury {
