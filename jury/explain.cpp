@@ -66,7 +66,6 @@ void run_pass(const char* input, const char* output, const char* answer) {
     pass.arguments = arguments;
     pass.count = 4;
     pass.finish = on_finish;
-    pass.diagnostic_size = 0;
     textio::in_process_pass = &pass;
     if (setjmp(pass_end) == 0) checker::run();
     textio::in_process_pass = nullptr;
@@ -90,18 +89,12 @@ std::string verdict_line(const checker::Verdict& v) {
     return line;
 }
 
-std::vector<std::string> diagnostic_lines() {
+// The stop's diagnostic, line by line, as the checker's stop kept it.
+std::vector<std::string> diagnostic_lines(const textio::Stop* stop) {
     std::vector<std::string> lines;
-    std::string line;
-    for (std::int32_t i = 0; i < pass.diagnostic_size; ++i) {
-        const char c = pass.diagnostic[i];
-        if (c == '\n') {
-            if (!line.empty()) lines.push_back(line);
-            line.clear();
-        } else if (c != '\r') {
-            line += c;
-        }
-    }
+    if (stop == nullptr) return lines;
+    for (std::int32_t i = 0; i < stop->line_count; ++i)
+        lines.emplace_back(stop->lines[i].bytes, static_cast<std::size_t>(stop->lines[i].size));
     return lines;
 }
 
@@ -502,9 +495,9 @@ Explanation explain_test(const char* input, const char* output, const char* answ
         e.meaning = m.meaning;
         if (task_read) add_graph_facts(e, output, v.kind >= VerdictKind::edge_count);
     } else {
-        e.diagnostic = diagnostic_lines();
-        e.verdict = e.diagnostic.size() >= 2 ? e.diagnostic[1] : "the checker stopped with no diagnostic";
         const textio::Stop* stop = textio::stop_given();
+        e.diagnostic = diagnostic_lines(stop);
+        e.verdict = e.diagnostic.size() >= 2 ? e.diagnostic[1] : "the checker stopped with no diagnostic";
         const bool by_listing =
             task_read && listings_read > 0 && stop != nullptr &&
             std::strcmp(stop->kind, checker::REFERENCE_KIND) != 0 &&

@@ -47,11 +47,6 @@ bool pass_argument(const InProcessPass& pass, int i, char (&out)[ARGUMENT_MAX_BY
     return from[n] == '\0';
 }
 
-void keep_diagnostic(InProcessPass& pass, const char* text, std::int32_t size) {
-    for (std::int32_t i = 0; i < size && pass.diagnostic_size < InProcessPass::DIAGNOSTIC_MAX_BYTES; ++i)
-        pass.diagnostic[pass.diagnostic_size++] = text[i];
-}
-
 }  // namespace
 
 bool command_argument(int i, char (&out)[ARGUMENT_MAX_BYTES + 1]) {
@@ -151,10 +146,8 @@ public:
     void send() {
         bytes_[size_++] = '\r';
         bytes_[size_++] = '\n';
-        if (in_process_pass != nullptr)
-            keep_diagnostic(*in_process_pass, bytes_, size_);
-        else
-            platform::write_standard_output(bytes_, size_);
+        // A pass inside another program has the lines from the stop.
+        if (in_process_pass == nullptr) platform::write_standard_output(bytes_, size_);
         size_ = 0;
     }
 

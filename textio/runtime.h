@@ -117,8 +117,8 @@ void io_check(const void* caller);
 
 // A pass of the checker run inside another program: mstjury explain, which
 // gives exactly the checker's verdict by running its pass. The pass takes
-// its arguments from ARGUMENTS (ARGUMENTS[0] is argument 1), keeps its
-// diagnostic in DIAGNOSTIC instead of writing it, writes no report (the
+// its arguments from ARGUMENTS (ARGUMENTS[0] is argument 1), writes no
+// diagnostic (a stop's lines stay in stop_given()) and no report (the
 // verdict stays in the checker's state), takes the table pass, so that
 // the whole task stays in memory for the caller. Its end goes to FINISH in
 // place of the process's end; FINISH must not return.
@@ -126,9 +126,6 @@ struct InProcessPass {
     const char* const* arguments;
     std::int32_t count;
     void (*finish)(std::int32_t status);
-    static constexpr std::int32_t DIAGNOSTIC_MAX_BYTES = 4096;
-    char diagnostic[DIAGNOSTIC_MAX_BYTES];
-    std::int32_t diagnostic_size;
 };
 // Null in every run of the checker itself.
 extern InProcessPass* in_process_pass;
