@@ -34,6 +34,7 @@
 #include <type_traits>
 
 #include "textio/number.h"
+#include "textio/runtime.h"
 #include "textio/trace.h"
 
 #ifndef MSTCHECK_FAST_PATHS
@@ -525,21 +526,6 @@ struct LineByLine {
     }
 };
 
-// The implementations of the steps, each one's own code beside the others,
-// in the order of what they ask of the processor: the scalar steps, line by
-// line; SSE2 (every x86-64 processor, an x86 one by CPUID), which checks
-// the usual lines a block at a time too; AVX2 with BMI2 (by CPUID, on
-// x86-64 alone), which classes a block's bytes twice as fast.
-enum class Step : std::uint8_t { scalar, sse2, avx2 };
-
-// For the tests only, never for judging: the highest implementation a run
-// may take, so that each lower one, which a processor without the higher
-// ones runs, meets every table of the suite in the release build too. Set
-// at the start of a run from the environment (runtime.cpp): MSTCHECK_STEP=
-// scalar, sse2 or avx2, or MSTCHECK_SCALAR_STEP=1, the same as scalar;
-// without them, avx2. A processor that lacks the implementation named gets
-// the highest it has; the results are the same by construction.
-extern Step step_limit;
 
 #if MSTCHECK_SSE2_LINES
 namespace sse2 {

@@ -3,8 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "textio/textfile.h"
-
 #include "platform/platform.h"
 
 namespace textio {
@@ -264,9 +262,6 @@ const Stop* stop_given() { return stop.kind != nullptr ? &stop : nullptr; }
     message.text(text, size);
     write_diagnostic(kind, 0, message, at);
 }
-
-// The reader's copy of a name holds whatever name the platform takes.
-static_assert(NAME_MAX_BYTES == platform::NAME_MAX_BYTES);
 
 [[gnu::noinline]] void stop_long_name(std::int32_t argument, const void* caller) {
     const Positions at{__builtin_return_address(0), caller, 1};

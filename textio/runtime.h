@@ -37,6 +37,24 @@ void take_test_switches();
 // Set by MSTCHECK_TABLE_PASS=1.
 extern bool table_pass_asked;
 
+namespace fast {
+// The implementations of the steps (fast_paths.h), each one's own code
+// beside the others, in the order of what they ask of the processor: the scalar steps, line by
+// line; SSE2 (every x86-64 processor, an x86 one by CPUID), which checks
+// the usual lines a block at a time too; AVX2 with BMI2 (by CPUID, on
+// x86-64 alone), which classes a block's bytes twice as fast.
+enum class Step : std::uint8_t { scalar, sse2, avx2 };
+
+// For the tests only, never for judging: the highest implementation a run
+// may take, so that each lower one, which a processor without the higher
+// ones runs, meets every table of the suite in the release build too. Set
+// at the start of a run from the environment (take_test_switches): MSTCHECK_STEP=
+// scalar, sse2 or avx2, or MSTCHECK_SCALAR_STEP=1, the same as scalar;
+// without them, avx2. A processor that lacks the implementation named gets
+// the highest it has; the results are the same by construction.
+extern Step step_limit;
+}  // namespace fast
+
 // Argument I (1-based), cut to 255 bytes; an argument that is not there is
 // empty. False when it was cut.
 bool command_argument(int i, char (&out)[ARGUMENT_MAX_BYTES + 1]);

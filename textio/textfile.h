@@ -38,7 +38,8 @@
 
 namespace textio {
 
-inline constexpr std::int32_t NAME_MAX_BYTES = 255;
+// The reader's copy of a name holds whatever name the platform takes.
+inline constexpr std::int32_t NAME_MAX_BYTES = platform::NAME_MAX_BYTES;
 inline constexpr std::int32_t TOKEN_MAX_BYTES = 255;
 // Larger than a single line needs, so that a file of a hundred megabytes is
 // read in few system calls; nothing a caller sees depends on the size.
