@@ -60,7 +60,7 @@ void TracedReader::skip_line(Place& text) {
 
 bool TracedReader::bytes_behind_end_mark() {
     if (textio::io_error != 0 || f_.state != textio::FileState::reading) return false;
-    if (f_.position == f_.end || f_.buffer[f_.position] != textio::general::END_MARK) return false;
+    if (f_.position == f_.end || f_.buffer[f_.position] != textio::END_MARK) return false;
     textio::general::consume(f_, 1);
     return f_.position < f_.end;
 }

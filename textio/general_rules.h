@@ -8,11 +8,11 @@
 
 #include <cstdint>
 
-#include "textio/textfile.h"
+#include "textio/byte_runs.h"
+#include "textio/text_buffer.h"
 
 namespace textio::general {
 
-inline constexpr unsigned char END_MARK = 26;
 inline constexpr unsigned char LF = 10;
 inline constexpr unsigned char CR = 13;
 

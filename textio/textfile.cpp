@@ -6,12 +6,6 @@
 namespace textio {
 namespace {
 
-void set_buffer_end(TextFile& f, std::int32_t n) {
-    f.position = 0;
-    f.end = n;
-    f.buffer[n] = general::END_MARK;
-}
-
 // Resets the record and binds it to NAME, whatever it held before.
 void bind(TextFile& f, const char* name) {
     std::int32_t i = 0;
@@ -39,16 +33,6 @@ void open_as(TextFile& f, const char* name, platform::Handle (*system_open)(cons
     f.state = state;
 }
 
-// One system read into the buffer. False when it brought nothing, which is
-// the end of the file, whether the read failed or not.
-bool refill(TextFile& f) {
-    std::uint16_t code = 0;
-    f.buffer_offset += f.end;
-    set_buffer_end(f, platform::read(f.handle, f.buffer, BUFFER_BYTES, code));
-    if (code != 0) io_error = code;
-    return f.end > 0;
-}
-
 // The first byte from FROM on that the end-of-data test does not pass over;
 // the sentinel 26 stops the scan at the end of the data.
 std::int32_t first_not_passed_over(const TextFile& f, std::int32_t from) {
@@ -62,12 +46,10 @@ bool only_passed_over_behind(TextFile& f) {
     std::int32_t p;
     while ((p = first_not_passed_over(f, 0)) == f.end)
         if (!refill(f)) return true;
-    return f.buffer[p] == general::END_MARK;
+    return f.buffer[p] == END_MARK;
 }
 
 }  // namespace
-
-void refill_after_consuming_last(TextFile& f) { refill(f); }
 
 bool file_exists(const char* name) { return platform::file_exists(name); }
 
@@ -98,7 +80,7 @@ LineOfThree read_line_of_three_general(TextFile& f) {
 bool at_end_of_data(TextFile& f) {
     if (!general::ready_for_reading(f)) return true;
     const std::int32_t p = first_not_passed_over(f, f.position);
-    if (p < f.end) return f.buffer[p] == general::END_MARK;
+    if (p < f.end) return f.buffer[p] == END_MARK;
     if (f.end == 0) return true;
 
     // The blanks run on to the end of the buffer, so the answer lies behind
@@ -142,18 +124,6 @@ bool at_end_of_data(TextFile& f) {
     }
     put_back_passed_over(f);
     return true;
-}
-
-void put_back_passed_over(TextFile& f) {
-    const PassedOver& from = f.passed_over;
-    f.passed_over.stop = -1;
-    platform::seek(f.handle, from.system_offset);
-    f.end = 0;
-    f.buffer_offset = from.buffer_offset;
-    refill(f);
-    // No writer may hold the file while it is read; the bound only keeps
-    // the position inside the data if it somehow did.
-    f.position = from.position <= f.end ? from.position : f.end;
 }
 
 bool reads_only_zeros_general(TextFile& f) {
