@@ -364,9 +364,10 @@ def measure_against_old(build, old_build, old_name, task, data, repetitions):
         "old table": (old + files, TABLE_PASS),
         "blanks": (new + blanks, None),
         "old blanks": (old + blanks, None),
+        "blanks floor": ([os.path.join(build, "bench-read-floor"), blanks[1]], None),
     }
     names = list(lanes)
-    print(f"\nprocessor time on the largest task against {old_name}, built beside, in runs of all nine in turn")
+    print(f"\nprocessor time on the largest task against {old_name}, built beside, in runs of all {len(names)} in turn")
     print("  " + " ".join(f"{name:>10}" for name in ["run"] + names))
     cpu = {name: [] for name in names}
     for rep in range(max(repetitions, 5)):
@@ -374,7 +375,7 @@ def measure_against_old(build, old_build, old_name, task, data, repetitions):
         for name in in_turn(names, rep):
             argv, variables = lanes[name]
             got[name] = run(build, argv, env=variables)
-            if name == "floor":
+            if name in ("floor", "blanks floor"):
                 if got[name].status != 0:
                     sys.exit(f"bench-read-floor ended with status {got[name].status}")
             else:
@@ -397,6 +398,12 @@ def measure_against_old(build, old_build, old_name, task, data, repetitions):
         ratios = paired(a, b)
         verdict = verdict_of(statistics.median(ratios), target) if target else "no target"
         print(f"  {label:<44} {spread(ratios, 2)}   {verdict}")
+    # What the blanks add, against what reading their file alone costs: the
+    # system's copy of 64 MiB, whose cost moves with how the page cache
+    # holds that file.
+    added = [x - y for x, y in zip(cpu["blanks"], cpu["mstcheck"])]
+    print(f"  {'blanks before cpu - sound output cpu, s':<44} {spread(added)}   no target")
+    print(f"  {'the blanks file read alone (I/O floor), s':<44} {spread(cpu['blanks floor'])}   no target")
 
 
 def wine_environment(prefix):
