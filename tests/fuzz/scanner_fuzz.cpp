@@ -55,11 +55,13 @@ struct Session {
     bool within_limits() const { return step < OPERATIONS_MAX && model.looked_at() + refilled < WORK_MAX; }
 };
 
-// Bytes consumed so far. The buffer must end where the file offset stands;
-// asking the system is most of the cost of a short operation, so it is
-// asked again only when the buffer moved, or after an operation that seeks.
+// Bytes consumed so far, as the file says (blanks that an end-of-data test
+// set aside are not consumed). The buffer must end where the file offset
+// stands; asking the system is most of the cost of a short operation, so it
+// is asked again only when the buffer moved, or after an operation that
+// seeks.
 std::int64_t consumed(const char* op, Session& s) {
-    const std::int64_t start = textio::next_byte_offset(*file) - file->position;
+    const std::int64_t start = file->buffer_offset;
     if (s.seeked || start != s.checked_start || file->end != s.checked_end) {
         std::int64_t offset = 0;
         if (!platform::tell(file->handle, offset)) fuzz::fail("the file offset cannot be taken");
@@ -70,7 +72,7 @@ std::int64_t consumed(const char* op, Session& s) {
         s.checked_end = file->end;
         s.seeked = false;
     }
-    return start + file->position;
+    return textio::next_byte_offset(*file);
 }
 
 void compare(const char* op, std::int64_t real, std::int64_t model, Session& s) {
@@ -180,7 +182,7 @@ void apply(unsigned char op, Session& s) {
             compare("line skip", 0, 0, s);
             break;
         case 3:
-            // It looks ahead past the buffer, then seeks back and reads it again.
+            // It may look ahead past the buffer, then seek back and read it again.
             s.seeked = true;
             compare("end-of-data test", fuzz::calls::at_end_of_data(f), m.at_end_of_data(), s);
             break;
