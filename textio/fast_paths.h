@@ -268,9 +268,20 @@ struct BlockBits {
     // With a bound only: zeros, and digits not below the bound's first.
     BlockWord zero;
     BlockWord high;
+    // By SSE2, which has no POPCNT: how many LFs the whole block holds,
+    // counted as its bytes are classed.
+    std::int32_t lf_count;
 };
 
 inline constexpr BlockWord LAST_BIT = BlockWord{1} << (BLOCK_BYTES - 1);
+
+// What comes into a block's first byte from the one before, for the runs of
+// digits behind separators of one kind: a separator in the last byte
+// (SEED), or such a run still open at its end (CARRY).
+struct RunCarry {
+    BlockWord seed = 0;
+    BlockWord carry = 0;
+};
 
 // What a block hands on to the next: its own bits, on whose last ones the
 // first bytes of the next block look back. Before the first block of a
@@ -281,9 +292,12 @@ struct BlockCarry {
     BlockWord digit_fours = 0;
     BlockWord high = 0;
     BlockWord separator = LAST_BIT;
-    // The spaces of the line at hand so far, three for three or more (the
-    // order of the separators by SSE2, form_breaks).
-    std::uint32_t spaces = 0;
+    // The order of the separators by SSE2 (form_breaks): for the runs behind
+    // a LF, behind a line's first space and behind its second, what comes
+    // into the block's first byte.
+    RunCarry behind_lf = {1, 0};
+    RunCarry behind_first_space;
+    RunCarry behind_second_space;
     BlockWord from_separator_by_zeros = LAST_BIT;
 };
 
@@ -309,11 +323,17 @@ struct BlockCarry {
     return reached | (reached << 8 & run);
 }
 
-// How many bits BITS has, three standing for three or more.
-[[gnu::always_inline]] inline std::uint32_t up_to_three(BlockWord bits) {
-    const BlockWord but_one = bits & (bits - 1);
-    const BlockWord but_two = but_one & (but_one - 1);
-    return (bits != 0) + (but_one != 0) + (but_two != 0);
+// The first byte behind the run of DIGITS that follows each bit of FROM: a
+// carry through the run, as an addition makes it, so that no run waits for
+// the one before. A bit of FROM with no digit behind it reaches nothing.
+[[gnu::always_inline]] inline BlockWord behind_runs(BlockWord from, BlockWord digits, RunCarry& in) {
+    const BlockWord seeds = (from << 1 | in.seed) & digits;
+    BlockWord sum = 0;
+    const bool over = __builtin_add_overflow(seeds, digits, &sum);
+    const bool over_again = __builtin_add_overflow(sum, in.carry, &sum);
+    in.seed = from >> (BLOCK_BYTES - 1);
+    in.carry = over || over_again;
+    return sum & ~digits;
 }
 
 // The bytes of a block where the usual form breaks; CARRY goes from what the
@@ -340,21 +360,13 @@ template <bool BOUND, bool ORDER_GIVEN>
     if constexpr (ORDER_GIVEN) {
         breaks |= order;
     } else {
-        // Two spaces between two LFs: with no two separators in a row and
-        // none first on its line, the line is "A B W". Only the first line
-        // that has more or fewer matters: the run ends before it.
-        std::uint32_t spaces = carry.spaces;
-        BlockWord line_start = ~BlockWord{0};
-        for (BlockWord lfs = bits.lf; lfs != 0; lfs &= lfs - 1) {
-            const BlockWord lf = lfs & (0 - lfs);
-            if (spaces + up_to_three(bits.space & line_start & (lf - 1)) != 2) {
-                breaks |= lf;
-                break;
-            }
-            spaces = 0;
-            line_start = 0 - (lf << 1);
-        }
-        carry.spaces = spaces + up_to_three(bits.space & line_start);
+        // With no two separators in a row and none first on its line, the
+        // separator behind a LF must be a space, the one behind that a
+        // space, and the one behind that a LF: the line is "A B W".
+        const BlockWord first = behind_runs(bits.lf, bits.digit, carry.behind_lf);
+        const BlockWord second = behind_runs(first & bits.space, bits.digit, carry.behind_first_space);
+        const BlockWord third = behind_runs(second & bits.space, bits.digit, carry.behind_second_space);
+        breaks |= ((first | second) & ~bits.space) | (third & ~bits.lf);
     }
     if constexpr (BOUND) {
         const BlockWord from_separator_by_zeros = reach(separator, bits.zero, carry.from_separator_by_zeros);
@@ -408,7 +420,7 @@ template <bool BOUND, bool BMI2>
     const BlockWord breaks = form_breaks<BOUND, BMI2>(bits, carry, p, bound, order);
     // The LFs below the lowest break: all of them when there is none.
     BlockWord ends = bits.lf & ((breaks & (0 - breaks)) - 1);
-    const std::int32_t count = bit_count<BMI2>(ends);
+    const std::int32_t count = BMI2 || breaks != 0 ? bit_count<BMI2>(ends) : bits.lf_count;
     if (count >= room - run.count) {
         for (std::int32_t more = room - run.count; more > 1; --more) ends &= ends - 1;
         run.end = p + trailing_zeros(ends) + 1;
@@ -585,14 +597,18 @@ template <bool BOUND>
 [[gnu::always_inline, MSTCHECK_SSE2_TARGET]] inline BlockBits block_bits(const unsigned char* p,
                                                                          const BoundDigits& bound) {
     BlockBits bits{};
+    // Each LF byte adds 1 to its place; the sums of bytes then add them up.
+    __m128i lfs = _mm_setzero_si128();
     for (int i = 0; i < BLOCK_BYTES; i += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
         // As in digit_bits: the digits are the lowest signed bytes.
         const __m128i moved = _mm_add_epi8(bytes, _mm_set1_epi8(static_cast<char>(0x80 - '0')));
         const __m128i digit = _mm_cmplt_epi8(moved, _mm_set1_epi8(-128 + 10));
+        const __m128i lf = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'));
         bits.digit |= bits_of(digit, i);
         bits.space |= bits_of(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')), i);
-        bits.lf |= bits_of(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')), i);
+        bits.lf |= bits_of(lf, i);
+        lfs = _mm_sub_epi8(lfs, lf);
         if constexpr (BOUND) {
             bits.zero |= bits_of(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('0')), i);
             const __m128i not_below =
@@ -600,6 +616,8 @@ template <bool BOUND>
             bits.high |= bits_of(_mm_and_si128(digit, not_below), i);
         }
     }
+    const __m128i sums = _mm_sad_epu8(lfs, _mm_setzero_si128());
+    bits.lf_count = _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums));
     return bits;
 }
 
