@@ -39,14 +39,15 @@ std::int32_t first_not_passed_over(const TextFile& f, std::int32_t from) {
     return static_cast<std::int32_t>(past_passed_over_run(f.buffer + from) - f.buffer);
 }
 
-// For the end-of-data test, in a buffer just refilled: whether only bytes
-// it passes over come before the end of the file or a byte 26, refilling
-// as often as that takes. A failed refill counts as the end of the file.
-bool only_passed_over_behind(TextFile& f) {
+// For the end-of-data test, in a buffer just refilled: the first byte that
+// the test does not pass over, refilling as often as that takes; a byte 26
+// there, or the sentinel of a refill that brought nothing, answers the test
+// true. A failed refill counts as the end of the file.
+std::int32_t first_not_passed_over_behind(TextFile& f) {
     std::int32_t p;
     while ((p = first_not_passed_over(f, 0)) == f.end)
-        if (!refill(f)) return true;
-    return f.buffer[p] == END_MARK;
+        if (!refill(f)) return 0;
+    return p;
 }
 
 }  // namespace
@@ -109,7 +110,8 @@ bool at_end_of_data(TextFile& f) {
         f.buffer_offset = from.buffer_offset;
         return true;
     }
-    const bool answer = only_passed_over_behind(f);
+    const std::int32_t found = first_not_passed_over_behind(f);
+    const bool answer = f.buffer[found] == END_MARK;
     // A refill that failed there counted as the end of the file, and its
     // code goes: those bytes are read again when the reading gets to them,
     // and a failure that lasts is met then.
@@ -118,7 +120,7 @@ bool at_end_of_data(TextFile& f) {
     f.passed_over = from;
     f.passed_over.system_offset = offset - end;
     if (!answer) {
-        f.position = first_not_passed_over(f, 0);
+        f.position = found;
         f.passed_over.stop = f.buffer_offset + f.position;
         return false;
     }
